@@ -1,0 +1,37 @@
+#include "decimal_to_binary32.h"
+
+#include <algorithm>
+
+#include "binary32_exact.h"
+#include "binary32_fast.h"
+
+namespace morvalde {
+namespace {
+
+constexpr std::uint32_t kSignBit = 0x80000000;
+// Where the leading digit stands at 10^P, the value lies in [10^P, 10^(P+1)).
+// From P = 39 on it is at least 10^39 > 2^128: infinity.  Up to P = -47 it is
+// below 10^-46 < 2^-150, half the least subnormal: zero.
+constexpr std::int64_t kMinLeadingPower = -46;
+constexpr std::int64_t kMaxLeadingPower = 38;
+
+}  // namespace
+
+std::uint32_t decimal_to_binary32(const DecimalNumber& n) {
+  const std::uint32_t sign = n.negative ? kSignBit : 0;
+  if (n.digit_count == 0) return sign;
+  const std::int64_t leading_power = n.digit_count - 1 + n.exponent;
+  if (leading_power > kMaxLeadingPower) return sign | kBinary32Infinity;
+  if (leading_power < kMinLeadingPower) return sign;
+
+  // The leading digits stand for the value to within 10^-18 of it; their
+  // exponent q lies in the fast path's range by the bounds above.
+  const int leading_count = std::min(n.digit_count, kLeadingDigits);
+  const int q =
+      static_cast<int>(n.exponent + (n.digit_count - leading_count));
+  const FastConversion fast = fast_binary32(n.leading, q);
+  if (fast.decided) return sign | fast.bits;
+  return sign | exact_binary32(n, fast.bits);
+}
+
+}  // namespace morvalde

@@ -1,0 +1,65 @@
+// Sequential block reading of the text results file: large reads into one
+// buffer, the untaken tail carried to the front when more is wanted, and the
+// input cut at the first 0x1A byte.  It never seeks, so pipes work.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+namespace morvalde {
+
+class InputStream {
+ public:
+  static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+  // Zero bytes kept after the data, so that scanners may look a little past
+  // the end (eight bytes at a time, say) and stop there: zero is neither
+  // white space nor part of a number.
+  static constexpr std::size_t kPadding = 64;
+  // The byte that ends the input: neither it nor anything after it is read.
+  static constexpr char kEndOfText = 0x1A;
+
+  // Takes an open file, read from its current position; block_size is the
+  // most read in one call (small sizes are for tests).
+  explicit InputStream(std::FILE* file,
+                       std::size_t block_size = kDefaultBlockSize);
+
+  // The data not yet taken: [position(), end()), followed by kPadding zeros.
+  const char* position() const { return position_; }
+  const char* end() const { return end_; }
+  std::size_t available() const {
+    return static_cast<std::size_t>(end_ - position_);
+  }
+  // Takes the data up to p, which lies in [position(), end()].
+  void advance_to(const char* p) { position_ = p; }
+  void advance() { ++position_; }
+
+  // Reads the next block once all data has been taken.  Returns false when
+  // nothing more will come: the file or a 0x1A byte has ended the input, or
+  // a read failed (see error()).
+  bool refill();
+
+  // Carries the data not yet taken to the front of the buffer and reads
+  // until at least `wanted` bytes are available or nothing more will come.
+  // `wanted` is at most the block size.  Returns available().
+  std::size_t top_up(std::size_t wanted);
+
+  // True once nothing more will come from the file.
+  bool exhausted() const { return exhausted_; }
+  // The errno of a failed read, or 0.  A failed read also ends the input.
+  int error() const { return error_; }
+
+ private:
+  // Reads at most `room` bytes to end_, cutting the input at 0x1A.
+  void read_more(std::size_t room);
+
+  std::FILE* file_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  const char* position_;
+  char* end_;
+  bool exhausted_ = false;
+  int error_ = 0;
+};
+
+}  // namespace morvalde

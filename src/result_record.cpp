@@ -1,0 +1,167 @@
+#include "result_record.h"
+
+#include <bit>
+#include <cstring>
+
+#include "decimal_number.h"
+#include "decimal_to_binary32.h"
+#include "output_stream.h"
+
+namespace morvalde {
+namespace {
+
+// Space, and tab, LF, VT, FF, CR (9 to 13).
+constexpr bool is_white_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+void store_little_endian(std::uint32_t value, unsigned char* out) {
+  out[0] = static_cast<unsigned char>(value);
+  out[1] = static_cast<unsigned char>(value >> 8);
+  out[2] = static_cast<unsigned char>(value >> 16);
+  out[3] = static_cast<unsigned char>(value >> 24);
+}
+
+}  // namespace
+
+void encode_entry(const ResultRecord& record, unsigned char* entry) {
+  for (int i = 0; i < 4; ++i)
+    store_little_endian(static_cast<std::uint32_t>(record.head[i]), entry + 4 * i);
+  for (int row = 0; row < 3; ++row) {
+    unsigned char* out = entry + 16 + 12 * row;
+    store_little_endian(std::bit_cast<std::uint32_t>(record.a[row]), out);
+    store_little_endian(std::bit_cast<std::uint32_t>(record.b[row]), out + 4);
+    store_little_endian(std::bit_cast<std::uint32_t>(record.c[row]), out + 8);
+  }
+  store_little_endian(std::bit_cast<std::uint32_t>(record.tail[0]), entry + 52);
+  store_little_endian(std::bit_cast<std::uint32_t>(record.tail[1]), entry + 56);
+}
+
+void ResultTextReader::read_header(char* line, int limit) {
+  int taken = 0;
+  while (taken < limit - 1) {
+    int c = peek();
+    if (c < 0) break;
+    input_.advance();
+    if (c == '\r' && look() == '\n') {
+      input_.advance();
+      c = '\n';
+    }
+    line[taken++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (limit > 0) line[taken] = '\0';
+}
+
+int ResultTextReader::skip_white_space() {
+  int c = peek();
+  while (c >= 0 && is_white_space(c)) {
+    input_.advance();
+    c = peek();
+  }
+  return c;
+}
+
+void ResultTextReader::discard_token() {
+  int c = peek();
+  while (c >= 0 && !is_white_space(c)) {
+    input_.advance();
+    c = peek();
+  }
+}
+
+int ResultTextReader::read_field(std::int32_t& value) {
+  int c = skip_white_space();
+  if (c < 0) return -1;
+  const bool negative = c == '-';
+  if (c == '+' || c == '-') {
+    input_.advance();
+    c = peek();
+    if (c < 0) return -1;
+  }
+  if (!is_digit(c)) {
+    discard_token();
+    return 0;
+  }
+  std::uint32_t magnitude = 0;  // wraps modulo 2^32
+  do {
+    magnitude = magnitude * 10 + static_cast<std::uint32_t>(c - '0');
+    input_.advance();
+    c = peek();
+  } while (is_digit(c));
+  value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+  return 1;
+}
+
+int ResultTextReader::read_field(float& value) {
+  int c = skip_white_space();
+  if (c < 0) return -1;
+  DecimalNumber number;
+  number.negative = c == '-';
+  if (c == '+' || c == '-') {
+    input_.advance();
+    c = peek();
+  }
+  bool any_digit = false;
+  for (; is_digit(c); c = peek()) {
+    number.push_digit(static_cast<unsigned>(c - '0'), false);
+    any_digit = true;
+    input_.advance();
+  }
+  if (c == '.') {
+    input_.advance();
+    for (c = peek(); is_digit(c); c = peek()) {
+      number.push_digit(static_cast<unsigned>(c - '0'), true);
+      any_digit = true;
+      input_.advance();
+    }
+  }
+  if (!any_digit) {
+    if (c < 0) return -1;
+    discard_token();
+    return 0;
+  }
+  if (c == 'e' || c == 'E') {
+    input_.advance();
+    c = peek();
+    const bool negative_exponent = c == '-';
+    if (c == '+' || c == '-') {
+      input_.advance();
+      c = peek();
+    }
+    std::int64_t exponent = 0;
+    for (; is_digit(c); c = peek()) {
+      if (exponent < kExponentLimit) exponent = exponent * 10 + (c - '0');
+      input_.advance();
+    }
+    number.exponent += negative_exponent ? -exponent : exponent;
+  }
+  value = std::bit_cast<float>(decimal_to_binary32(number));
+  return 1;
+}
+
+int ResultTextReader::read_record(ResultRecord& record) {
+  int tally = 0;
+  for (std::int32_t& head : record.head) tally += read_field(head);
+  for (int row = 0; row < 3; ++row) {
+    tally += read_field(record.a[row]);
+    tally += read_field(record.b[row]);
+    tally += read_field(record.c[row]);
+  }
+  for (float& tail : record.tail) tally += read_field(tail);
+  return tally;
+}
+
+void convert_results(ResultTextReader& reader, OutputStream& output,
+                     char* line) {
+  ResultRecord record;
+  reader.read_header(line, kHeaderLimit);
+  while (!reader.end_of_input() && output.error() == 0) {
+    const int tally = reader.read_record(record);
+    // A pass that ran into the end of the input is not written even when it
+    // stored all fifteen values: its last number may have been cut short.
+    if (tally == kFieldsPerRecord && !reader.end_of_input())
+      encode_entry(record, output.claim(kEntrySize));
+  }
+}
+
+}  // namespace morvalde

@@ -1,0 +1,110 @@
+// The result record: its fifteen fields, the rules by which the text results
+// file is read into it, and its 60-byte binary entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input_stream.h"
+
+namespace morvalde {
+
+// Fifteen values.  Record order, the same in the text and the binary form:
+// head[0..3], then the 3x3 table row by row (a[r], b[r], c[r] for r = 0, 1,
+// 2), then tail[0..1].  Each column of the table is an array of its three
+// rows.
+struct ResultRecord {
+  std::int32_t head[4] = {};
+  float a[3] = {};
+  float b[3] = {};
+  float c[3] = {};
+  float tail[2] = {};
+};
+
+inline constexpr int kFieldsPerRecord = 15;
+
+// One entry of the binary results file: the fifteen values in record order,
+// 4 bytes each, little-endian, bit for bit.
+inline constexpr std::size_t kEntrySize = 60;
+void encode_entry(const ResultRecord& record, unsigned char* entry);
+
+// The header read is given this limit, as a line read into a 1024-byte line
+// buffer would be: it takes at most 1022 characters, the last place holding
+// the terminating zero.
+inline constexpr int kHeaderLimit = 1023;
+inline constexpr std::size_t kLineBufferSize = 1024;
+
+// Reads the text results file.  Its reading rules:
+//  - a CR LF pair reads as one LF; a lone CR stays and is white space (CR
+//    and LF are both white space, so only the header read must join pairs);
+//  - a 0x1A byte ends the input (InputStream cuts the data there);
+//  - white space is space, tab, LF, VT, FF and CR;
+//  - the end-of-input indicator is set by any read that tries to take a
+//    character when none is left, and then stays set.
+class ResultTextReader {
+ public:
+  explicit ResultTextReader(InputStream& input) : input_(input) {}
+
+  // Reads the first line into `line`: at most limit - 1 characters, up to
+  // and including its line feed, CR LF counted as one; stores a terminating
+  // zero.  Whatever is left of a longer line is read as record data.
+  void read_header(char* line, int limit);
+
+  // Field reads: skip white space, take the longest run of characters that
+  // fits the field's token form, store its value.  Returns 1 when a value was
+  // stored, -1 when the read ran into the end of the input with nothing
+  // stored, and 0 when the characters at the read position begin no token of
+  // the form: they are then discarded up to the next white space, and the
+  // field keeps its value.
+  //
+  // Integer token: optional sign, one or more digits; the digits accumulate
+  // modulo 2^32 and the sign is applied last.
+  int read_field(std::int32_t& value);
+  // Real token: optional sign, digits, optionally "." and digits, at least
+  // one digit in all; then optionally e or E, an optional sign and digits
+  // (an exponent without digits counts as 0).  The value is rounded to the
+  // nearest binary32, exact ties to the smaller magnitude.
+  int read_field(float& value);
+
+  // One pass: the fifteen field reads in record order.  Returns the tally,
+  // the sum of their results; 15 means every field was stored.
+  int read_record(ResultRecord& record);
+
+  bool end_of_input() const { return end_of_input_; }
+
+ private:
+  // The next character without taking it, or -1 when none is left; -1 also
+  // sets the indicator, as a read that meets the end does.
+  int peek() {
+    if (input_.available() == 0 && !input_.refill()) {
+      end_of_input_ = true;
+      return -1;
+    }
+    return static_cast<unsigned char>(*input_.position());
+  }
+  // The next character, or -1, without touching the indicator: a look ahead
+  // that is not a read.
+  int look() {
+    if (input_.available() == 0 && !input_.refill()) return -1;
+    return static_cast<unsigned char>(*input_.position());
+  }
+  // Skips white space; returns the first other character, or -1 at the end.
+  int skip_white_space();
+  // Discards characters up to the next white space or the end of the input.
+  void discard_token();
+
+  InputStream& input_;
+  bool end_of_input_ = false;
+};
+
+class OutputStream;
+
+// The conversion proper: reads the header line into `line` (at least
+// kLineBufferSize bytes) and discards it, then makes passes of fifteen field
+// reads while the end-of-input indicator is clear, appending one entry to
+// `output` for each pass whose tally is 15 and after which the input has not
+// ended.  Stops early when a write fails.
+void convert_results(ResultTextReader& reader, OutputStream& output,
+                     char* line);
+
+}  // namespace morvalde

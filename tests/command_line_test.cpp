@@ -1,0 +1,170 @@
+// The built program, run as a user runs it: arguments, messages, exit
+// statuses, files that cannot be read or written, links, pipes, and files
+// whose tokens and CR LF pairs straddle the 1 MiB read blocks.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace morvalde::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner =
+    "converting the results from quintor.exe into a binary format.\n";
+const std::string kUsage = "usage : morvalde <asci-file> <bin-file>\n";
+const std::string kExample = "5 -1 0 12 1.5 -0.25 2 0 1 0.5 -3 10 0.125 0.75 100";
+const std::string kExampleHex =
+    "05 00 00 00 FF FF FF FF 00 00 00 00 0C 00 00 00 00 00 C0 3F 00 00 80 BE "
+    "00 00 00 40 00 00 00 00 00 00 80 3F 00 00 00 3F 00 00 40 C0 00 00 20 41 "
+    "00 00 00 3E 00 00 40 3F 00 00 C8 42";
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvalde-test-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path path(const std::string& name) const { return dir_ / name; }
+
+  // Runs a shell command line in which $M stands for the program, in the
+  // test's folder, standard input closed.
+  Outcome shell(const std::string& line) const {
+    write_file(path("run.sh"), "cd '" + dir_.string() + "' || exit 99\nM='" MORVALDE_BINARY
+                                   "'\n{ " + line + "\n} >out.txt 2>err.txt </dev/null\n");
+    const int raw = std::system(("/bin/bash '" + path("run.sh").string() + "'").c_str());
+    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(path("out.txt")),
+                read_file(path("err.txt"))};
+    for (const char* name : {"out.txt", "err.txt", "run.sh"}) fs::remove(path(name));
+    return run;
+  }
+  Outcome run(const std::string& args) const { return shell("$M " + args); }
+
+  fs::path dir_;
+};
+
+TEST_F(CommandLine, TooFewArgumentsPrintUsage) {
+  for (const std::string args : {"", "in.txt"}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.out, kBanner + kUsage);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(fs::exists(path("in.txt")));
+}
+
+TEST_F(CommandLine, ConvertsAndIgnoresExtraArguments) {
+  write_file(path("in.txt"), "header\n" + kExample + "\n");
+  write_file(path("out.bin"), std::string(1000, 'x'));  // replaced whole
+  const Outcome r = run("in.txt out.bin extra");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(hex(read_file(path("out.bin"))), kExampleHex);
+  EXPECT_FALSE(fs::exists(path("extra")));
+}
+
+TEST_F(CommandLine, EmptyInputGivesEmptyOutput) {
+  write_file(path("in.txt"), "");
+  EXPECT_EQ(run("in.txt out.bin").status, 0);
+  ASSERT_TRUE(fs::exists(path("out.bin")));
+  EXPECT_EQ(fs::file_size(path("out.bin")), 0u);
+}
+
+TEST_F(CommandLine, FailuresSayWhatAndWhy) {
+  write_file(path("in.txt"), "header\n" + kExample + "\n");
+  fs::create_directory(path("folder"));
+  struct Case {
+    std::string args;
+    std::string message;
+    bool output_created;
+  } cases[] = {
+      {"missing.txt out.bin",
+       "morvalde: cannot open input file 'missing.txt': No such file or directory\n", false},
+      {"in.txt no/such/folder/out.bin",
+       "morvalde: cannot create output file 'no/such/folder/out.bin': No such file or directory\n",
+       false},
+      {"folder out.bin", "morvalde: error reading 'folder': Is a directory\n", true},
+      {"in.txt /dev/full", "morvalde: error writing '/dev/full': No space left on device\n", false},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, kBanner + c.message);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(fs::exists(path("out.bin")), c.output_created) << c.args;
+    fs::remove(path("out.bin"));
+  }
+}
+
+TEST_F(CommandLine, RefusesToOverwriteItsInput) {
+  const std::string text = "header\n" + kExample + "\n";
+  write_file(path("in.txt"), text);
+  fs::create_symlink("in.txt", path("symlink.txt"));
+  fs::create_hard_link(path("in.txt"), path("hardlink.txt"));
+  for (const std::string out : {"in.txt", "./in.txt", "symlink.txt", "hardlink.txt"}) {
+    const Outcome r = run("in.txt " + out);
+    EXPECT_EQ(r.status, 2) << out;
+    EXPECT_EQ(r.out, kBanner + "morvalde: input and output are the same file '" + out + "'\n");
+    EXPECT_EQ(read_file(path("in.txt")), text) << out;
+  }
+}
+
+TEST_F(CommandLine, PipesInAndOut) {
+  write_file(path("in.txt"), "header\n" + kExample + "\n" + kExample + "\n");
+  const Outcome r = shell("mkfifo fifo && { cat fifo > piped.bin & } && $M <(cat in.txt) fifo && wait");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(hex(read_file(path("piped.bin"))), kExampleHex + " " + kExampleHex);
+}
+
+// Files a little over one read block, with the block boundary moved through
+// every byte of a record line: inside tokens, between them, and between the
+// CR and the LF of a line end.
+TEST_F(CommandLine, BlockBoundaryAnywhereInARecord) {
+  const std::string line = kExample + "\r\n";
+  std::string body;
+  std::size_t records = (std::size_t{1} << 20) / line.size() + 2;
+  for (std::size_t i = 0; i < records; ++i) body += line;
+  std::string expected;
+  for (std::size_t shift = 0; shift < line.size(); ++shift) {
+    write_file(path("in.txt"), std::string(shift, 'h') + "\n" + body);
+    ASSERT_EQ(run("in.txt out.bin").status, 0);
+    const std::string out = read_file(path("out.bin"));
+    ASSERT_EQ(out.size(), records * 60) << "shift " << shift;
+    for (std::size_t i = 0; i < records; ++i)
+      ASSERT_EQ(hex(out.substr(i * 60, 60)), kExampleHex) << "shift " << shift << " record " << i;
+  }
+}
+
+}  // namespace
+}  // namespace morvalde::testing

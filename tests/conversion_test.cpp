@@ -1,0 +1,124 @@
+// The whole conversion in process: header, passes, which records are
+// written, line ends and 0x1A, through every block size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace morvalde::testing {
+namespace {
+
+// The worked example: its tokens and its 60 bytes.
+const std::string kExample = "5 -1 0 12 1.5 -0.25 2 0 1 0.5 -3 10 0.125 0.75 100";
+const std::string kExampleEntry = entry_of(
+    {0x00000005, 0xFFFFFFFF, 0x00000000, 0x0000000C, 0x3FC00000, 0xBE800000,
+     0x40000000, 0x00000000, 0x3F800000, 0x3F000000, 0xC0400000, 0x41200000,
+     0x3E000000, 0x3F400000, 0x42C80000});
+const std::string kSecond = "1 2 3 4 1 2 3 4 5 6 7 8 9 10 11";
+const std::string kSecondEntry = entry_of(
+    {1, 2, 3, 4, 0x3F800000, 0x40000000, 0x40400000, 0x40800000, 0x40A00000,
+     0x40C00000, 0x40E00000, 0x41000000, 0x41100000, 0x41200000, 0x41300000});
+
+struct ConversionCase {
+  std::string name;
+  std::string text;
+  std::string expected;
+};
+
+void check(const std::vector<ConversionCase>& cases) {
+  for (const auto& c : cases)
+    for (std::size_t block : kBlockSizes)
+      EXPECT_EQ(hex(convert_text(c.text, block)), hex(c.expected))
+          << c.name << ", block size " << block;
+}
+
+TEST(Conversion, WhichRecordsAreWritten) {
+  const std::string header = "  id  x  y  z  header line\n";
+  check({
+      {"empty input", "", ""},
+      {"header only, with line feed", header, ""},
+      {"header only, without line feed", "header", ""},
+      {"worked example", header + kExample + "\n", kExampleEntry},
+      {"two records", header + kExample + "\n" + kSecond + "\n",
+       kExampleEntry + kSecondEntry},
+      {"no white space after the last token", header + kExample + "\n" + kSecond,
+       kExampleEntry},
+      {"0x1A right after the last token",
+       header + kExample + "\n" + kSecond + "\x1A\n", kExampleEntry},
+      {"0x1A in the middle ends the input",
+       header + kExample + "\n\x1A" + kSecond + "\n", kExampleEntry},
+      {"a second record cut short", header + kExample + "\n1 2 3 4 5 6 7\n",
+       kExampleEntry},
+      {"a record over three lines",
+       header + "5 -1 0 12\n1.5 -0.25 2 0 1\n0.5 -3 10 0.125 0.75 100\n", kExampleEntry},
+      {"two records on one line", header + kExample + " " + kSecond + "\n",
+       kExampleEntry + kSecondEntry},
+      {"numbers on the first line never reach the output",
+       kSecond + "\n" + kExample + "\n", kExampleEntry},
+      {"white space of every kind between tokens",
+       header + "5\t-1\v0\f12\r1.5 -0.25 2 0 1 0.5 -3 10 0.125 0.75 100\r\n", kExampleEntry},
+  });
+}
+
+TEST(Conversion, UnreadableFieldCostsItsRecordOnly) {
+  const std::string header = "h\n";
+  check({
+      {"nan", header + "1 2 3 4 nan 2 3 4 5 6 7 8 9 10 11\n" + kExample + "\n",
+       kExampleEntry},
+      {"stars", header + "1 2 3 4 1 2 3 4 5 6 7 8 9 10 *****\n" + kSecond + "\n",
+       kSecondEntry},
+      {"a letter in an integer field", header + "1 2 x 4 1 2 3 4 5 6 7 8 9 10 11\n" + kExample + "\n",
+       kExampleEntry},
+      {"a comma", header + "1 2 3 4 1,5 3 4 5 6 7 8 9 10 11\n" + kExample + "\n",
+       kExampleEntry},
+      {"unreadable last field at the end", header + kExample + "\n" + "1 2 3 4 1 2 3 4 5 6 7 8 9 10 x",
+       kExampleEntry},
+  });
+}
+
+TEST(Conversion, LineEnds) {
+  const std::string lf = "header\n" + kExample + "\n" + kSecond + "\n";
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string lone_cr = "header\n" + kExample + "\r" + kSecond + "\r";
+  check({
+      {"LF", lf, kExampleEntry + kSecondEntry},
+      {"CR LF", crlf, kExampleEntry + kSecondEntry},
+      {"lone CR between records, and after the last", lone_cr, kExampleEntry + kSecondEntry},
+      // With lone CRs only, the file is one line: the header read takes its
+      // first 1022 characters.
+      {"lone CR only: everything within the first 1022 characters is header",
+       "header\r" + kExample + "\r" + kSecond + "\r", ""},
+  });
+}
+
+TEST(Conversion, HeaderLimit) {
+  const std::string long_1022(1022, 'h');
+  check({
+      {"1022 characters and a line feed", long_1022 + "\n" + kExample + "\n", kExampleEntry},
+      {"1021 characters and CR LF", std::string(1021, 'h') + "\r\n" + kExample + "\r\n",
+       kExampleEntry},
+      {"1022 characters and CR LF", long_1022 + "\r\n" + kExample + "\r\n", kExampleEntry},
+      // The last 8 characters of a 1030-character line are record data.
+      {"8 characters past the limit", long_1022 + "1 2 3 4 " +
+           "1 2 3 4 5 6 7 8 9 10 11\n",
+       kSecondEntry},
+      {"the limit splits a token", long_1022.substr(0, 1021) + "99" + "2 3 4 1 2 3 4 5 6 7 8 9 10 11\n",
+       ""},
+  });
+}
+
+TEST(Conversion, RecordsAcrossManyBlocks) {
+  std::string text = "header\r\n";
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    text += (i % 2 ? kExample : kSecond) + (i % 3 ? "\r\n" : "\n");
+    expected += i % 2 ? kExampleEntry : kSecondEntry;
+  }
+  check({{"300 records, mixed line ends", text, expected}});
+}
+
+}  // namespace
+}  // namespace morvalde::testing
