@@ -2,6 +2,7 @@
 // double precision with an error bound, deciding only where the bound allows.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace morvalde {
@@ -26,15 +27,64 @@ std::uint32_t round_to_binary32(double d, std::uint64_t margin,
                                 bool& near_midpoint);
 
 struct FastConversion {
-  std::uint32_t bits;  // binary32 magnitude, valid when decided
+  std::uint32_t bits;  // binary32 magnitude; when not decided, one next to it
   bool decided;
 };
+
+// 10^q for q in [kMinFastExponent, kMaxFastExponent], each the double nearest
+// to the exact power (the compiler rounds decimal literals correctly).
+inline constexpr double kPowersOfTen[] = {
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57,
+    1e-56, 1e-55, 1e-54, 1e-53, 1e-52, 1e-51, 1e-50, 1e-49,
+    1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41,
+    1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33,
+    1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25,
+    1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17,
+    1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
+    1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23,
+    1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31,
+    1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38,
+};
+static_assert(sizeof kPowersOfTen / sizeof kPowersOfTen[0] ==
+              kMaxFastExponent - kMinFastExponent + 1);
+
+// The product double(w) * 10^q carries three roundings to double (w, the
+// power, the product), each at most half a unit in the last place, and the
+// digits dropped from w add less than 10^-18 relative: in all under 7 units
+// in the last place of the result.  The margin leaves ample room.
+inline constexpr std::uint64_t kFastMargin = 64;
 
 // Takes w >= 1 with at most 19 digits and q in [kMinFastExponent,
 // kMaxFastExponent], standing for a value in [w * 10^q, (w + 1) * 10^q)
 // (exactly w * 10^q when no digits were dropped).  Returns the binary32
 // magnitude the value rounds to, or decided = false where the value may lie
 // on or next to a midpoint and only the exact comparison can tell.
-FastConversion fast_binary32(std::uint64_t w, int q);
+inline FastConversion fast_binary32(std::uint64_t w, int q) {
+  // binary64: 52 fraction bits, exponent bias 1023.  Where the product lies
+  // in binary32's normal range [2^-126, 2^128), binary32 keeps 23 of those
+  // fraction bits and the 29 below decide the rounding: the hardware's
+  // conversion rounds to nearest, and agrees with our rule for ties when the
+  // dropped bits are not within the margin of exactly one half.
+  constexpr int kFractionBits = 52;
+  constexpr std::uint64_t kMinNormalField = 1023 - 126;
+  constexpr std::uint64_t kNormalBinades = 254;
+  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 28;
+
+  const double product =
+      static_cast<double>(w) * kPowersOfTen[q - kMinFastExponent];
+  const auto raw = std::bit_cast<std::uint64_t>(product);
+  if ((raw >> kFractionBits) - kMinNormalField < kNormalBinades) {
+    const std::uint64_t dropped = raw & kDroppedMask;
+    const bool near_midpoint = dropped - (kHalf - kFastMargin) <= 2 * kFastMargin;
+    return {std::bit_cast<std::uint32_t>(static_cast<float>(product)), !near_midpoint};
+  }
+  bool near_midpoint;
+  const std::uint32_t bits = round_to_binary32(product, kFastMargin, near_midpoint);
+  return {bits, !near_midpoint};
+}
 
 }  // namespace morvalde

@@ -34,4 +34,16 @@ std::uint32_t decimal_to_binary32(const DecimalNumber& n) {
   return sign | exact_binary32(n, fast.bits);
 }
 
+std::uint32_t short_decimal_to_binary32_exact(bool negative, std::uint64_t digits,
+                                              int exponent) {
+  DecimalNumber n;
+  n.negative = negative;
+  n.exponent = exponent;
+  char text[kLeadingDigits];
+  int length = 0;
+  for (; digits != 0; digits /= 10) text[length++] = static_cast<char>(digits % 10);
+  while (length > 0) n.push_digit(static_cast<unsigned>(text[--length]), false);
+  return decimal_to_binary32(n);
+}
+
 }  // namespace morvalde

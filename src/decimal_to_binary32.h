@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "binary32_fast.h"
 #include "decimal_number.h"
 
 namespace morvalde {
@@ -14,5 +15,21 @@ namespace morvalde {
 // fast path in double precision; values on or next to a midpoint go to the
 // exact comparison.  Constant time: n holds at most kMaxSignificantDigits.
 std::uint32_t decimal_to_binary32(const DecimalNumber& n);
+
+// The same for (-1)^negative * digits * 10^exponent with digits < 10^19, the
+// form the in-buffer token scanner gives.  Inline: this is the hot path.
+std::uint32_t short_decimal_to_binary32_exact(bool negative, std::uint64_t digits,
+                                              int exponent);
+inline std::uint32_t short_decimal_to_binary32(bool negative, std::uint64_t digits,
+                                               int exponent) {
+  const std::uint32_t sign = negative ? 0x80000000u : 0u;
+  // With 1 <= digits < 10^19 the fast path's exponent range bounds the value
+  // (see kMinFastExponent); outside it the value reads as zero or infinity.
+  if (digits == 0 || exponent < kMinFastExponent) return sign;
+  if (exponent > kMaxFastExponent) return sign | kBinary32Infinity;
+  const FastConversion fast = fast_binary32(digits, exponent);
+  if (fast.decided) return sign | fast.bits;
+  return short_decimal_to_binary32_exact(negative, digits, exponent);
+}
 
 }  // namespace morvalde

@@ -1,5 +1,6 @@
 #include "input_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +25,7 @@ bool InputStream::refill() {
 }
 
 std::size_t InputStream::top_up(std::size_t wanted) {
+  wanted = std::min(wanted, capacity_);
   if (available() >= wanted || exhausted_) return available();
   const std::size_t kept = available();
   std::memmove(buffer_.get(), position_, kept);

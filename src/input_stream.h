@@ -12,10 +12,10 @@ namespace morvalde {
 class InputStream {
  public:
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
-  // Zero bytes kept after the data, so that scanners may look a little past
-  // the end (eight bytes at a time, say) and stop there: zero is neither
+  // Zero bytes kept after the data, so that scanners may look past the end
+  // (64 bytes at a time, and eight more) and stop there: zero is neither
   // white space nor part of a number.
-  static constexpr std::size_t kPadding = 64;
+  static constexpr std::size_t kPadding = 128;
   // The byte that ends the input: neither it nor anything after it is read.
   static constexpr char kEndOfText = 0x1A;
 
@@ -41,7 +41,8 @@ class InputStream {
 
   // Carries the data not yet taken to the front of the buffer and reads
   // until at least `wanted` bytes are available or nothing more will come.
-  // `wanted` is at most the block size.  Returns available().
+  // `wanted` above the block size counts as the block size.  Returns
+  // available().
   std::size_t top_up(std::size_t wanted);
 
   // True once nothing more will come from the file.

@@ -6,6 +6,7 @@
 #include "decimal_number.h"
 #include "decimal_to_binary32.h"
 #include "output_stream.h"
+#include "token_scan.h"
 
 namespace morvalde {
 namespace {
@@ -139,7 +140,45 @@ int ResultTextReader::read_field(float& value) {
   return 1;
 }
 
+namespace {
+
+// Bytes of input the fast path wants ahead of it: far more than a record of
+// common tokens takes, so that it rarely gives a record back for want of
+// data.
+constexpr std::size_t kFastWindow = 4096;
+
+}  // namespace
+
+bool ResultTextReader::read_record_in_buffer(ResultRecord& record) {
+  if (input_.available() < kFastWindow) input_.top_up(kFastWindow);
+  const char* const end = input_.end();
+  TokenScanner scan(input_.position());
+  // Each token must stop at a character before the end of the data: one
+  // that runs to the end sets the end-of-input indicator, and one that
+  // stops at the end of the buffer may go on in the next block.
+  std::uint32_t heads[4];
+  for (std::uint32_t& head : heads)
+    if (!scan.integer(head) || scan.position() >= end) return false;
+  std::uint32_t reals[11];
+  for (std::uint32_t& real : reals) {
+    ShortDecimal decimal;
+    if (!scan.real(decimal) || scan.position() >= end) return false;
+    real = short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
+  }
+  input_.advance_to(scan.position());
+  for (int i = 0; i < 4; ++i) record.head[i] = static_cast<std::int32_t>(heads[i]);
+  for (int row = 0; row < 3; ++row) {
+    record.a[row] = std::bit_cast<float>(reals[3 * row]);
+    record.b[row] = std::bit_cast<float>(reals[3 * row + 1]);
+    record.c[row] = std::bit_cast<float>(reals[3 * row + 2]);
+  }
+  record.tail[0] = std::bit_cast<float>(reals[9]);
+  record.tail[1] = std::bit_cast<float>(reals[10]);
+  return true;
+}
+
 int ResultTextReader::read_record(ResultRecord& record) {
+  if (read_record_in_buffer(record)) return kFieldsPerRecord;
   int tally = 0;
   for (std::int32_t& head : record.head) tally += read_field(head);
   for (int row = 0; row < 3; ++row) {

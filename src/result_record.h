@@ -88,6 +88,11 @@ class ResultTextReader {
     if (input_.available() == 0 && !input_.refill()) return -1;
     return static_cast<unsigned char>(*input_.position());
   }
+  // The pass for a record that lies whole in the buffer and holds only
+  // common tokens: all fifteen fields stored and the input not ended.
+  // Returns false, having taken nothing, when any field needs the field
+  // reads above.
+  bool read_record_in_buffer(ResultRecord& record);
   // Skips white space; returns the first other character, or -1 at the end.
   int skip_white_space();
   // Discards characters up to the next white space or the end of the input.

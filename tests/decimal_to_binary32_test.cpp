@@ -50,6 +50,31 @@ void expect_patterns(const std::vector<TokenCase>& cases, std::size_t block_size
   }
 }
 
+// The same tokens as the real fields of records, so that they go through the
+// in-buffer path of a whole record as well (tokens it does not take fall back
+// to the field reads).  Eleven tokens a record, the last record padded.
+void expect_patterns_in_records(std::vector<TokenCase> cases) {
+  while (cases.size() % 11 != 0) cases.push_back({"1", 0x3F800000});
+  std::string text = "header\n", expected;
+  for (std::size_t i = 0; i < cases.size(); i += 11) {
+    text += "1 -2 3 4294967295";
+    std::vector<std::uint32_t> entry = {1, 0xFFFFFFFE, 3, 0xFFFFFFFF};
+    for (std::size_t j = i; j < i + 11; ++j) {
+      text += " " + cases[j].token;
+      entry.push_back(cases[j].expected);
+    }
+    text += "\n";
+    expected += entry_of(entry);
+  }
+  const std::string got = convert_text(text);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::size_t at = (i / 11) * 60 + 16 + (i % 11) * 4;
+    EXPECT_EQ(hex(got.substr(at, 4)), hex(expected.substr(at, 4)))
+        << "token " << cases[i].token.substr(0, 200);
+  }
+}
+
 std::vector<TokenCase> corpus() {
   std::ifstream in(MORVALDE_TEST_DATA "/real-tokens.tsv");
   std::vector<TokenCase> cases;
@@ -70,6 +95,10 @@ TEST(RealTokenCorpus, EveryTokenGivesItsPattern) {
 
 TEST(RealTokenCorpus, SameThroughTinyBlocks) {
   expect_patterns(corpus(), 7);
+}
+
+TEST(RealTokenCorpus, SameInWholeRecords) {
+  expect_patterns_in_records(corpus());
 }
 
 TEST(RealTokens, HardCases) {
@@ -185,6 +214,9 @@ TEST(RealTokens, AgreeWithExactReference) {
       EXPECT_EQ(pattern_hex(got[i]), pattern_hex(expected)) << "token " << tokens[i];
     }
   }
+  std::vector<TokenCase> cases;
+  for (const auto& t : tokens) cases.push_back({t, reference_binary32(t)});
+  expect_patterns_in_records(cases);
 }
 
 }  // namespace
