@@ -88,6 +88,7 @@ std::uint32_t reference_binary32(std::string_view token) {
   if (i < token.size() && (token[i] == '+' || token[i] == '-'))
     negative = token[i++] == '-';
   Big digits;
+  long length = 0;  // digits from the first non-zero one on
   long exponent = 0;
   bool fraction = false;
   for (; i < token.size(); ++i) {
@@ -96,6 +97,7 @@ std::uint32_t reference_binary32(std::string_view token) {
       fraction = true;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       mul_small(digits, 10, static_cast<std::uint32_t>(c - '0'));
+      length += !digits.empty();
       if (fraction) --exponent;
     } else {
       break;
@@ -113,10 +115,10 @@ std::uint32_t reference_binary32(std::string_view token) {
   }
   const std::uint32_t sign = negative ? 0x80000000u : 0u;
   if (digits.empty()) return sign;
-  // Far outside the range even for tokens of thousands of digits.
-  if (exponent > 100'000) return sign | 0x7F800000u;
-  if (exponent < -100'000 - static_cast<long>(token.size())) return sign;
-
+  // digits has `length` decimal digits, so x lies in
+  // [10^(length - 1 + exponent), 10^(length + exponent)).
+  if (length - 1 + exponent >= 39) return sign | 0x7F800000u;  // >= 10^39 > 2^128
+  if (length + exponent <= -46) return sign;  // < 10^-46 < 2^-150
   // x = digits * 10^exponent; with x = left / right, compare
   // left * 2^-f with m * right for each midpoint m * 2^f.
   Big left = digits;

@@ -1,0 +1,83 @@
+// Fuzz target: arbitrary bytes read as a sequence of real fields, by the
+// field read (block size from the first byte) and by the in-buffer scanner,
+// each token's pattern compared with the exact reference.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "decimal_to_binary32.h"
+#include "exact_reference.h"
+#include "result_record.h"
+#include "test_support.h"
+#include "token_scan.h"
+
+namespace {
+
+void fail(const std::string& what, const std::string& token, std::uint32_t got,
+          std::uint32_t expected) {
+  std::fprintf(stderr, "%s: token \"%s\": got %08X, expected %08X\n", what.c_str(),
+               token.c_str(), got, expected);
+  std::abort();
+}
+
+bool is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t block = 1 + data[0] % 16;
+  std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  text = text.substr(0, text.find('\x1A'));
+
+  // The field read, token by token, against the reference on the same token.
+  std::FILE* file = morvalde::testing::file_holding(text);
+  {
+    morvalde::InputStream input(file, block);
+    morvalde::ResultTextReader reader(input);
+    std::size_t at = 0;
+    for (;;) {
+      while (at < text.size() && is_space(text[at])) ++at;
+      float value;
+      const int result = reader.read_field(value);
+      if (result != 1) break;
+      // The token the reader took is the longest run of the real form at `at`.
+      std::size_t end = at;
+      if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      if (end < text.size() && text[end] == '.') ++end;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        ++end;
+        if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      }
+      const std::string token = text.substr(at, end - at);
+      const std::uint32_t expected = morvalde::testing::reference_binary32(token);
+      if (std::bit_cast<std::uint32_t>(value) != expected)
+        fail("field read", token, std::bit_cast<std::uint32_t>(value), expected);
+      at = end;
+    }
+  }
+  std::fclose(file);
+
+  // The in-buffer scanner on the first token, where it takes it.
+  std::string padded = text;
+  padded.append(200, '\0');
+  morvalde::TokenScanner scan(padded.data());
+  morvalde::ShortDecimal decimal;
+  if (scan.real(decimal)) {
+    const char* start = padded.data();
+    while (is_space(*start)) ++start;
+    const std::string token(start, scan.position());
+    const std::uint32_t got =
+        morvalde::short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
+    const std::uint32_t expected = morvalde::testing::reference_binary32(token);
+    if (got != expected) fail("in-buffer scanner", token, got, expected);
+  }
+  return 0;
+}
