@@ -2,9 +2,11 @@
 // written, line ends and 0x1A, through every block size.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "reference_reader.h"
 #include "test_support.h"
 
 namespace morvalde::testing {
@@ -118,6 +120,48 @@ TEST(Conversion, RecordsAcrossManyBlocks) {
     expected += i % 2 ? kExampleEntry : kSecondEntry;
   }
   check({{"300 records, mixed line ends", text, expected}});
+}
+
+// Random texts of records whose fields are mostly numbers of every form and
+// now and then a fragment that meets another rule (a lone sign or point, an
+// unreadable word, 0x1A, a NUL, numbers glued together, long digit runs),
+// with white space of every kind and CR LF pairs between them, and now and
+// then a long first line: converted by the program and by the simple
+// reference reader.
+TEST(Conversion, AgreesWithReferenceReaderOnRandomTexts) {
+  const std::vector<std::string> integers = {"0", "7", "-3", "+8", "4294967303", "-0",
+                                             std::string(25, '9')};
+  const std::vector<std::string> reals = {
+      "0", "7", "42", "-3", "+8", "1.5", "-0.25", ".5", "5.", "2e", "1E+3", "16777219",
+      "4294967303", "1e50", "-1e-50", "-0", "3.4028235e38", "7.0064923e-46", "-297.905569",
+      "6.2213690E+02", std::string(30, '9'), "0." + std::string(40, '0') + "1",
+      "16777219." + std::string(60, '0') + "1"};
+  const std::vector<std::string> others = {
+      "-", "+", ".", "e", "nan", "x", ",", "*****", "12.5", "1.5.25", "5-3", "2e+",
+      std::string(1, '\x1A'), std::string(1, '\0'), "\xFF"};
+  const std::vector<std::string> spaces = {" ", " ", " ", "  ", "\t", "\v", "\f", "\r",
+                                           "\n", "\r\n", "\n\r", ""};
+  std::mt19937_64 random(7);
+  std::size_t entries = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string text = random() % 6 == 0 ? std::string(1000 + random() % 40, 'h') : "header";
+    text += "\n";
+    const int fields = static_cast<int>(random() % 200);
+    for (int j = 0; j < fields; ++j) {
+      const bool other = random() % 40 == 0;
+      const auto& numbers = j % 15 < 4 ? integers : reals;
+      text += other ? others[random() % others.size()] : numbers[random() % numbers.size()];
+      text += spaces[random() % (spaces.size() - (other ? 0 : 1))];
+    }
+    const std::string expected = reference_conversion(text);
+    entries += expected.size() / 60;
+    for (std::size_t block : {std::size_t{3}, std::size_t{64}, InputStream::kDefaultBlockSize}) {
+      ASSERT_EQ(hex(convert_text(text, block)), hex(expected))
+          << "text " << i << ", block size " << block;
+    }
+  }
+  // The texts must reach the writing of records, not only their dropping.
+  EXPECT_GT(entries, 300u);
 }
 
 }  // namespace
