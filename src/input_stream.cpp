@@ -4,6 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#define MORVALDE_POSIX_IO 1
+#endif
+
 namespace morvalde {
 
 InputStream::InputStream(std::FILE* file, std::size_t block_size)
@@ -36,13 +41,32 @@ std::size_t InputStream::top_up(std::size_t wanted) {
   return available();
 }
 
-void InputStream::read_more(std::size_t room) {
+std::size_t InputStream::read_some(std::size_t room) {
+#ifdef MORVALDE_POSIX_IO
+  // Straight from the descriptor where there is one: read(2) says exactly
+  // how much it read, and an interrupted read is simply made again.
+  if (const int descriptor = fileno(file_); descriptor >= 0) {
+    for (;;) {
+      const ssize_t got = ::read(descriptor, end_, room);
+      if (got > 0) return static_cast<std::size_t>(got);
+      if (got == 0) {
+        exhausted_ = true;
+        return 0;
+      }
+      if (errno != EINTR) {
+        error_ = errno;
+        exhausted_ = true;
+        return 0;
+      }
+    }
+  }
+#endif
+  errno = 0;
   const std::size_t got = std::fread(end_, 1, room, file_);
   if (got < room) {
     if (std::ferror(file_)) {
       if (errno == EINTR) {
-        // Interrupted before all was read: what came is kept, and the next
-        // call reads on.
+        // Interrupted: what came is kept, and the next call reads on.
         std::clearerr(file_);
       } else {
         error_ = errno != 0 ? errno : EIO;
@@ -52,6 +76,11 @@ void InputStream::read_more(std::size_t room) {
       exhausted_ = true;
     }
   }
+  return got;
+}
+
+void InputStream::read_more(std::size_t room) {
+  const std::size_t got = read_some(room);
   if (const void* cut = std::memchr(end_, kEndOfText, got)) {
     end_ = static_cast<char*>(const_cast<void*>(cut));
     exhausted_ = true;

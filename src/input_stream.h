@@ -53,6 +53,9 @@ class InputStream {
  private:
   // Reads at most `room` bytes to end_, cutting the input at 0x1A.
   void read_more(std::size_t room);
+  // Reads at most `room` bytes to end_; returns how many.  Marks the input
+  // exhausted at the end of the file or on a failed read.
+  std::size_t read_some(std::size_t room);
 
   std::FILE* file_;
   std::size_t capacity_;

@@ -2,6 +2,11 @@
 
 #include <cerrno>
 
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#define MORVALDE_POSIX_IO 1
+#endif
+
 namespace morvalde {
 
 OutputStream::OutputStream(std::FILE* file, std::size_t block_size)
@@ -10,19 +15,32 @@ OutputStream::OutputStream(std::FILE* file, std::size_t block_size)
 }
 
 bool OutputStream::flush() {
-  std::size_t written = 0;
-  while (written < used_ && error_ == 0) {
-    const std::size_t n =
-        std::fwrite(buffer_.get() + written, 1, used_ - written, file_);
-    written += n;
-    if (written == used_) break;
-    if (std::ferror(file_) && errno == EINTR) {
-      std::clearerr(file_);  // interrupted: write the rest
-    } else if (std::ferror(file_) || n == 0) {
-      error_ = errno != 0 ? errno : EIO;
-    }
-  }
+  const unsigned char* data = buffer_.get();
+  std::size_t left = used_;
   used_ = 0;
+#ifdef MORVALDE_POSIX_IO
+  // Straight to the descriptor where there is one: write(2) says exactly how
+  // much it wrote, so a short or interrupted write is simply continued.
+  if (const int descriptor = fileno(file_); descriptor >= 0) {
+    while (left > 0 && error_ == 0) {
+      const ssize_t put = ::write(descriptor, data, left);
+      if (put > 0) {
+        data += put;
+        left -= static_cast<std::size_t>(put);
+      } else if (put < 0 && errno != EINTR) {
+        error_ = errno;
+      }
+    }
+    return error_ == 0;
+  }
+#endif
+  // A stream without a descriptor: when fwrite fails, how much of the block
+  // reached the file is not known for sure, so a failure of any kind ends
+  // the writing rather than risk writing bytes twice.
+  errno = 0;
+  if (left > 0 && error_ == 0 &&
+      (std::fwrite(data, 1, left, file_) != left || std::ferror(file_)))
+    error_ = errno != 0 ? errno : EIO;
   return error_ == 0;
 }
 

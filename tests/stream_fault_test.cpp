@@ -1,0 +1,158 @@
+// Reads that return fewer bytes than asked for or are interrupted (EINTR),
+// and writes that do the same, lose nothing and write nothing twice.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "output_stream.h"
+#include "result_record.h"
+#include "test_support.h"
+
+namespace morvalde::testing {
+namespace {
+
+std::string many_records() {
+  std::string text = "header\r\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "5 -1 0 12 1.5 -0.25 2 0 1 0.5 -3 10 0.125 0.75 " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+std::atomic<int> alarms{0};
+void count_alarm(int) { ++alarms; }
+
+// The input and the output are pipes fed and drained a few bytes at a time
+// by other threads, while a timer interrupts the converting thread every
+// 50 microseconds with a handler installed without SA_RESTART: reads come
+// back short or fail with EINTR, writes likewise.
+TEST(FaultyStreams, InterruptedAndShortReadsAndWritesThroughPipes) {
+  const std::string text = many_records();
+  const std::string expected = convert_text(text);
+  ASSERT_EQ(expected.size(), 3000u * 60);
+
+  int in_pipe[2], out_pipe[2];
+  ASSERT_EQ(pipe(in_pipe), 0);
+  ASSERT_EQ(pipe(out_pipe), 0);
+  sigset_t alarm_only, previous;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm_only, &previous);  // the helpers inherit it
+  std::thread feeder([&] {
+    for (std::size_t at = 0; at < text.size(); at += 7) {
+      const std::size_t n = std::min<std::size_t>(7, text.size() - at);
+      if (write(in_pipe[1], text.data() + at, n) != static_cast<ssize_t>(n)) break;
+      if (at % 700 == 0) usleep(10);
+    }
+    close(in_pipe[1]);
+  });
+  std::string received;
+  std::thread drainer([&] {
+    char chunk[5];
+    for (ssize_t n; (n = read(out_pipe[0], chunk, sizeof chunk)) > 0;) {
+      received.append(chunk, static_cast<std::size_t>(n));
+      if (received.size() % 500 == 0) usleep(10);
+    }
+  });
+  struct sigaction action {};
+  action.sa_handler = count_alarm;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: blocked reads and writes fail with EINTR
+  struct sigaction old_action;
+  sigaction(SIGALRM, &action, &old_action);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  itimerval every{{0, 50}, {0, 50}};
+  setitimer(ITIMER_REAL, &every, nullptr);
+
+  std::FILE* in = fdopen(in_pipe[0], "rb");
+  std::FILE* out = fdopen(out_pipe[1], "wb");
+  bool written;
+  int read_error;
+  {
+    InputStream input(in, 4096);
+    OutputStream output(out, 4096);
+    ResultTextReader reader(input);
+    char line[kLineBufferSize];
+    convert_results(reader, output, line);
+    written = output.close();
+    read_error = input.error();
+  }
+  itimerval stop{};
+  setitimer(ITIMER_REAL, &stop, nullptr);
+  sigaction(SIGALRM, &old_action, nullptr);
+  std::fclose(in);
+  feeder.join();
+  drainer.join();
+
+  EXPECT_TRUE(written);
+  EXPECT_EQ(read_error, 0);
+  EXPECT_GT(alarms.load(), 0);
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
+}
+
+// A stream without a descriptor goes through stdio: short and interrupted
+// reads still lose nothing; a failed write is reported, never retried.
+struct Unsteady {
+  std::string data;
+  std::size_t at = 0;
+  int calls = 0;
+};
+
+ssize_t unsteady_read(void* cookie, char* buffer, std::size_t size) {
+  auto* s = static_cast<Unsteady*>(cookie);
+  if (++s->calls % 3 == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  const std::size_t n = std::min({size, std::size_t{7}, s->data.size() - s->at});
+  std::memcpy(buffer, s->data.data() + s->at, n);
+  s->at += n;
+  return static_cast<ssize_t>(n);
+}
+
+// Takes three blocks, then fails as a full disk does.
+ssize_t failing_write(void* cookie, const char* buffer, std::size_t size) {
+  auto* s = static_cast<Unsteady*>(cookie);
+  if (++s->calls > 3) {
+    errno = ENOSPC;
+    return -1;
+  }
+  s->data.append(buffer, size);
+  return static_cast<ssize_t>(size);
+}
+
+TEST(FaultyStreams, StdioStreamsWithoutDescriptor) {
+  const std::string text = many_records();
+  const std::string expected = convert_text(text);
+  Unsteady source{text}, sink;
+  std::FILE* in = fopencookie(&source, "r", {unsteady_read, nullptr, nullptr, nullptr});
+  std::FILE* out = fopencookie(&sink, "w", {nullptr, failing_write, nullptr, nullptr});
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  {
+    InputStream input(in, 4096);
+    OutputStream output(out, 1000);  // 16 entries a block
+    ResultTextReader reader(input);
+    char line[kLineBufferSize];
+    convert_results(reader, output, line);
+    EXPECT_EQ(input.error(), 0);
+    EXPECT_FALSE(output.close());
+    EXPECT_EQ(output.error(), ENOSPC);
+  }
+  std::fclose(in);
+  // What reached the file is the start of the right output, once.
+  EXPECT_EQ(sink.data, expected.substr(0, sink.data.size()));
+  EXPECT_EQ(sink.data.size(), 3u * 16 * 60);
+}
+
+}  // namespace
+}  // namespace morvalde::testing
