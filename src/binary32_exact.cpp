@@ -34,14 +34,30 @@ BigInteger kept_digits(const DecimalNumber& n) {
   return digits;
 }
 
-}  // namespace
+// 5^k for every k the comparison can need: |q| <= 173 (see compare below).
+constexpr int kMaxPowerOfFive = 180;
 
-int compare_with_midpoint(const DecimalNumber& n, std::uint32_t pattern) {
+const BigInteger& power_of_five(int k) {
+  static const auto* const table = [] {
+    auto* powers = new BigInteger[kMaxPowerOfFive + 1];
+    powers[0] = BigInteger(1);
+    for (int i = 1; i <= kMaxPowerOfFive; ++i) {
+      powers[i] = powers[i - 1];
+      powers[i].multiply_add(5);
+    }
+    return powers;
+  }();
+  return table[k];
+}
+
+// compare_with_midpoint with the kept digits of n already as an integer.
+int compare_digits_with_midpoint(const BigInteger& digits, const DecimalNumber& n,
+                                 std::uint32_t pattern) {
   // The midpoint above a pattern is (2s + 1) * 2^(k - 1), where s * 2^k is
   // the pattern's value.
   const std::uint32_t field = pattern >> kFloatFractionBits;
   const std::uint32_t fraction = pattern & kFractionMask;
-  const std::uint64_t significand =
+  const std::uint32_t significand =
       field == 0 ? fraction : fraction | (1u << kFloatFractionBits);
   const int binary_exponent =
       (field == 0 ? kSubnormalExponent
@@ -49,14 +65,17 @@ int compare_with_midpoint(const DecimalNumber& n, std::uint32_t pattern) {
 
   // |n| = D * 10^q = D * 5^q * 2^q against M * 2^binary_exponent: move the
   // power of five to whichever side keeps it a multiplication, then shift
-  // the side with the larger power of two.
+  // the side with the larger power of two.  With the leading digit at 10^P,
+  // P in [-46, 38], and at most 128 digits, q lies in [-173, 38].
   const int q = static_cast<int>(n.exponent);
-  BigInteger value = kept_digits(n);
-  BigInteger midpoint(2 * significand + 1);
+  BigInteger value = digits;
+  BigInteger midpoint;
   if (q >= 0) {
     value.multiply_by_power_of_five(q);
+    midpoint = BigInteger(2 * std::uint64_t{significand} + 1);
   } else {
-    midpoint.multiply_by_power_of_five(-q);
+    midpoint = power_of_five(-q);
+    midpoint.multiply_add(2 * significand + 1);
   }
   if (q > binary_exponent) {
     value.shift_left(q - binary_exponent);
@@ -69,11 +88,20 @@ int compare_with_midpoint(const DecimalNumber& n, std::uint32_t pattern) {
   return order == 0 && n.dropped_nonzero ? 1 : order;
 }
 
+}  // namespace
+
+int compare_with_midpoint(const DecimalNumber& n, std::uint32_t pattern) {
+  return compare_digits_with_midpoint(kept_digits(n), n, pattern);
+}
+
 std::uint32_t exact_binary32(const DecimalNumber& n, std::uint32_t guess) {
+  const BigInteger digits = kept_digits(n);
   std::uint32_t pattern = guess < kBinary32Infinity ? guess : kBinary32Infinity;
-  while (pattern < kBinary32Infinity && compare_with_midpoint(n, pattern) > 0)
+  while (pattern < kBinary32Infinity &&
+         compare_digits_with_midpoint(digits, n, pattern) > 0)
     ++pattern;
-  while (pattern > 0 && compare_with_midpoint(n, pattern - 1) <= 0) --pattern;
+  while (pattern > 0 && compare_digits_with_midpoint(digits, n, pattern - 1) <= 0)
+    --pattern;
   return pattern;
 }
 

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Cost that grows with the input, never faster: times morvalde on 100 MB
+# inputs built to be hard (one token of digits, signs and points, white space
+# only, records whose every field is unreadable, one header line without a
+# line feed, 0x1A at the very start) beside the 100 MB fixed-style file, and
+# prints each time, its ratio to the fixed-style file's, and peak memory.
+#
+#   bench/hostile_inputs.sh        (MB=100 RUNS=3 by default)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build-bench}
+data=${DATA:-/tmp/morvalde-bench}
+mb=${MB:-100}
+runs=${RUNS:-3}
+bytes=$(( mb * 1000000 ))
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALDE_BUILD_TESTS=OFF \
+  -DMORVALDE_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j2 >/dev/null
+mkdir -p "$data"
+
+# repeat TEXT FILE: a header line, then TEXT repeated to the size.
+repeat() {
+  { printf 'header\n'; yes -- "$1" | tr -d '\n' | head -c "$bytes"; printf '\n'; } >"$2"
+}
+[ -f "$data/fixed.txt" ] || "$build/bench/generate_results" fixed "$mb" 1 "$data/fixed.txt"
+repeat 1 "$data/digits.txt"
+repeat '+-.' "$data/signs-and-points.txt"
+{ printf 'header\n'; head -c "$bytes" /dev/zero | tr '\0' ' '; } >"$data/white-space.txt"
+{ printf 'header\n'; yes -- 'x , nan inf ***** + - . e 1,5 # @ ! ? y' | head -c "$bytes"; } >"$data/unreadable.txt"
+{ yes -- hhhhhhhh | tr -d '\n' | head -c "$bytes"; } >"$data/header-only.txt"
+{ printf '\x1a'; head -c "$bytes" "$data/fixed.txt"; } >"$data/end-of-text-first.txt"
+
+# Median wall seconds of RUNS runs, and the peak resident KiB.
+time_it() {
+  local times=() rss=0 start end
+  for _ in $(seq "$runs"); do
+    start=$(date +%s%N)
+    /usr/bin/time -f %M -o "$data/rss" "$build/morvalde" "$1" "$data/out.bin" >/dev/null
+    end=$(date +%s%N)
+    times+=("$(( end - start ))")
+    rss=$(( $(cat "$data/rss") > rss ? $(cat "$data/rss") : rss ))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk -v r="$rss" '{a[NR]=$1} END {printf "%.3f %d\n", a[int((NR+1)/2)] / 1e9, r}'
+}
+
+read -r fixed fixed_rss < <(time_it "$data/fixed.txt")
+printf '%-22s %9s %9s %10s\n' input seconds vs_fixed peak_KiB
+printf '%-22s %9.3f %9.2f %10d\n' fixed "$fixed" 1 "$fixed_rss"
+for name in digits signs-and-points white-space unreadable header-only end-of-text-first; do
+  read -r t rss < <(time_it "$data/$name.txt")
+  printf '%-22s %9.3f %9.2f %10d\n' "$name" "$t" "$(awk -v a="$t" -v b="$fixed" 'BEGIN {print a / b}')" "$rss"
+done
