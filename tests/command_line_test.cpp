@@ -93,6 +93,19 @@ TEST_F(CommandLine, ConvertsAndIgnoresExtraArguments) {
   EXPECT_FALSE(fs::exists(path("extra")));
 }
 
+TEST_F(CommandLine, PathsLongerThan254Characters) {
+  fs::path deep = dir_;
+  for (int i = 0; i < 6; ++i) deep /= std::string(60, static_cast<char>('a' + i));
+  fs::create_directories(deep);
+  const fs::path input = deep / "in.txt", output = deep / "out.bin";
+  ASSERT_GT(output.string().size(), 380u);
+  write_file(input, "header\n" + kExample + "\n");
+  const Outcome r = run("'" + input.string() + "' '" + output.string() + "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(hex(read_file(output)), kExampleHex);
+}
+
 TEST_F(CommandLine, EmptyInputGivesEmptyOutput) {
   write_file(path("in.txt"), "");
   EXPECT_EQ(run("in.txt out.bin").status, 0);
