@@ -100,7 +100,12 @@ TEST_F(CommandLine, PathsLongerThan254Characters) {
   const fs::path input = deep / "in.txt", output = deep / "out.bin";
   ASSERT_GT(output.string().size(), 380u);
   write_file(input, "header\n" + kExample + "\n");
-  const Outcome r = run("'" + input.string() + "' '" + output.string() + "'");
+  std::string args = "'";
+  args += input.string();
+  args += "' '";
+  args += output.string();
+  args += "'";
+  const Outcome r = run(args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBanner);
   EXPECT_EQ(hex(read_file(output)), kExampleHex);
