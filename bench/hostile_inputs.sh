@@ -6,7 +6,7 @@
 # prints each time, its ratio to the fixed-style file's, and peak memory.
 #
 #   bench/hostile_inputs.sh        (MB=100 RUNS=3 by default)
-set -euo pipefail
+set -eu  # no pipefail: `yes | head` ends yes with SIGPIPE
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-bench}

@@ -53,20 +53,34 @@ void ResultTextReader::read_header(char* line, int limit) {
   if (limit > 0) line[taken] = '\0';
 }
 
+// Both loops below run over the buffer directly and look for more input
+// only when they reach its end: they may cross megabytes of one kind of
+// character.
 int ResultTextReader::skip_white_space() {
-  int c = peek();
-  while (c >= 0 && is_white_space(c)) {
-    input_.advance();
-    c = peek();
+  for (;;) {
+    const char* p = input_.position();
+    const char* const end = input_.end();
+    while (p < end && is_white_space(static_cast<unsigned char>(*p))) ++p;
+    input_.advance_to(p);
+    if (p < end) return static_cast<unsigned char>(*p);
+    if (!input_.refill()) {
+      end_of_input_ = true;
+      return -1;
+    }
   }
-  return c;
 }
 
 void ResultTextReader::discard_token() {
-  int c = peek();
-  while (c >= 0 && !is_white_space(c)) {
-    input_.advance();
-    c = peek();
+  for (;;) {
+    const char* p = input_.position();
+    const char* const end = input_.end();
+    while (p < end && !is_white_space(static_cast<unsigned char>(*p))) ++p;
+    input_.advance_to(p);
+    if (p < end) return;
+    if (!input_.refill()) {
+      end_of_input_ = true;
+      return;
+    }
   }
 }
 
