@@ -16,7 +16,7 @@ cmake -S "$root" -B "$build" >/dev/null && cmake --build "$build" -j2 >/dev/null
 line_bytes=0
 record() { printf '%6d     -1      0     12    1.500000   -0.250000    2.000000    0.000000    1.000000    0.500000   -3.000000   10.000000    0.125000       0.7500   1.00000e+02\n' "$1"; }
 line_bytes=$(record 0 | wc -c)
-total=$(awk -v g="$gigabytes" 'BEGIN {printf "%d", g * 1073741824}')
+total=$(awk -v g="$gigabytes" 'BEGIN {printf "%.0f", g * 1073741824}')
 records=$(( total / line_bytes ))
 
 producer() {
