@@ -16,10 +16,13 @@ namespace morvalde {
 // exact comparison.  Constant time: n holds at most kMaxSignificantDigits.
 std::uint32_t decimal_to_binary32(const DecimalNumber& n);
 
-// The same for (-1)^negative * digits * 10^exponent with digits < 10^19, the
-// form the in-buffer token scanner gives.  Inline: this is the hot path.
+// The exact path for the function below, out of line: the value as a
+// DecimalNumber through decimal_to_binary32.
 std::uint32_t short_decimal_to_binary32_exact(bool negative, std::uint64_t digits,
                                               int exponent);
+
+// The same for (-1)^negative * digits * 10^exponent with digits < 10^19, the
+// form the in-buffer token scanner gives.  Inline: this is the hot path.
 inline std::uint32_t short_decimal_to_binary32(bool negative, std::uint64_t digits,
                                                int exponent) {
   const std::uint32_t sign = negative ? 0x80000000u : 0u;
