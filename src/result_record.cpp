@@ -53,14 +53,13 @@ void ResultTextReader::read_header(char* line, int limit) {
   if (limit > 0) line[taken] = '\0';
 }
 
-// Both loops below run over the buffer directly and look for more input
-// only when they reach its end: they may cross megabytes of one kind of
-// character.
-int ResultTextReader::skip_white_space() {
+// Runs over the buffer directly and looks for more input only at its end: a
+// run of white space, or of other characters, may cross megabytes.
+int ResultTextReader::skip_run(bool white_space) {
   for (;;) {
     const char* p = input_.position();
     const char* const end = input_.end();
-    while (p < end && is_white_space(static_cast<unsigned char>(*p))) ++p;
+    while (p < end && is_white_space(static_cast<unsigned char>(*p)) == white_space) ++p;
     input_.advance_to(p);
     if (p < end) return static_cast<unsigned char>(*p);
     if (!input_.refill()) {
@@ -70,19 +69,9 @@ int ResultTextReader::skip_white_space() {
   }
 }
 
-void ResultTextReader::discard_token() {
-  for (;;) {
-    const char* p = input_.position();
-    const char* const end = input_.end();
-    while (p < end && !is_white_space(static_cast<unsigned char>(*p))) ++p;
-    input_.advance_to(p);
-    if (p < end) return;
-    if (!input_.refill()) {
-      end_of_input_ = true;
-      return;
-    }
-  }
-}
+int ResultTextReader::skip_white_space() { return skip_run(true); }
+
+void ResultTextReader::discard_token() { skip_run(false); }
 
 int ResultTextReader::read_field(std::int32_t& value) {
   int c = skip_white_space();

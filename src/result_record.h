@@ -93,6 +93,9 @@ class ResultTextReader {
   // Returns false, having taken nothing, when any field needs the field
   // reads above.
   bool read_record_in_buffer(ResultRecord& record);
+  // Skips characters that are white space (or, with false, that are not);
+  // returns the first character that ends the run, or -1 at the end.
+  int skip_run(bool white_space);
   // Skips white space; returns the first other character, or -1 at the end.
   int skip_white_space();
   // Discards characters up to the next white space or the end of the input.
