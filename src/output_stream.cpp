@@ -27,7 +27,9 @@ bool OutputStream::flush() {
       if (put > 0) {
         data += put;
         left -= static_cast<std::size_t>(put);
-      } else if (put < 0 && errno != EINTR) {
+      } else if (put == 0) {
+        error_ = EIO;  // nothing taken and no reason given: do not spin
+      } else if (errno != EINTR) {
         error_ = errno;
       }
     }
