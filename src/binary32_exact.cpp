@@ -4,16 +4,15 @@
 
 #include "big_integer.h"
 #include "binary32_fast.h"
+#include "float_layout.h"
 
 namespace morvalde {
 namespace {
 
-constexpr int kFloatFractionBits = 23;
-constexpr std::uint32_t kFractionMask = (1u << kFloatFractionBits) - 1;
+constexpr std::uint32_t kFractionMask = (1u << kBinary32FractionBits) - 1;
 // A pattern with exponent field e > 0 stands for (2^23 + fraction) * 2^(e - 150),
 // one with e = 0 (subnormal) for fraction * 2^-149.
 constexpr int kExponentOffset = 150;
-constexpr int kSubnormalExponent = -149;
 
 // Decimal digits that fit one multiply_add: 10^9 < 2^32.
 constexpr int kDigitsPerChunk = 9;
@@ -55,12 +54,12 @@ int compare_digits_with_midpoint(const BigInteger& digits, const DecimalNumber& 
                                  std::uint32_t pattern) {
   // The midpoint above a pattern is (2s + 1) * 2^(k - 1), where s * 2^k is
   // the pattern's value.
-  const std::uint32_t field = pattern >> kFloatFractionBits;
+  const std::uint32_t field = pattern >> kBinary32FractionBits;
   const std::uint32_t fraction = pattern & kFractionMask;
   const std::uint32_t significand =
-      field == 0 ? fraction : fraction | (1u << kFloatFractionBits);
+      field == 0 ? fraction : fraction | (1u << kBinary32FractionBits);
   const int binary_exponent =
-      (field == 0 ? kSubnormalExponent
+      (field == 0 ? kBinary32MinQuantumExponent
                   : static_cast<int>(field) - kExponentOffset) - 1;
 
   // |n| = D * 10^q = D * 5^q * 2^q against M * 2^binary_exponent: move the

@@ -4,16 +4,6 @@
 #include <cstring>
 
 namespace morvalde {
-namespace {
-
-// binary64 layout: 52 fraction bits, exponent bias 1023.
-constexpr int kDoubleFractionBits = 52;
-constexpr int kDoubleBias = 1023;
-// binary32 layout: 23 fraction bits; the least subnormal is 2^-149.
-constexpr int kFloatFractionBits = 23;
-constexpr int kFloatMinQuantumExponent = -149;
-
-}  // namespace
 
 // A note on the encoding used below.  Read as unsigned integers, the bit
 // patterns of non-negative binary32 values are in the order of the values,
@@ -28,14 +18,14 @@ std::uint32_t round_to_binary32(double d, std::uint64_t margin,
   std::uint64_t raw;
   std::memcpy(&raw, &d, sizeof raw);
   const std::uint64_t significand =
-      (raw & ((std::uint64_t{1} << kDoubleFractionBits) - 1)) |
-      (std::uint64_t{1} << kDoubleFractionBits);
+      (raw & ((std::uint64_t{1} << kBinary64FractionBits) - 1)) |
+      (std::uint64_t{1} << kBinary64FractionBits);
   const int exponent =  // d = significand * 2^exponent
-      static_cast<int>(raw >> kDoubleFractionBits) - kDoubleBias -
-      kDoubleFractionBits;
+      static_cast<int>(raw >> kBinary64FractionBits) - kBinary64Bias -
+      kBinary64FractionBits;
   const int quantum_exponent =
-      std::max(exponent + kDoubleFractionBits - kFloatFractionBits,
-               kFloatMinQuantumExponent);
+      std::max(exponent + kBinary64FractionBits - kBinary32FractionBits,
+               kBinary32MinQuantumExponent);
   const int dropped_bits = quantum_exponent - exponent;  // at least 29
   if (dropped_bits > 62) {  // d < 2^-158: far below the least midpoint
     near_midpoint = false;
@@ -47,8 +37,8 @@ std::uint32_t round_to_binary32(double d, std::uint64_t margin,
   const std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
   near_midpoint = (rest > half ? rest - half : half - rest) <= margin;
   const std::uint64_t pattern =
-      (static_cast<std::uint64_t>(quantum_exponent - kFloatMinQuantumExponent)
-       << kFloatFractionBits) +
+      (static_cast<std::uint64_t>(quantum_exponent - kBinary32MinQuantumExponent)
+       << kBinary32FractionBits) +
       kept + (rest > half);
   return static_cast<std::uint32_t>(
       std::min<std::uint64_t>(pattern, kBinary32Infinity));

@@ -5,10 +5,9 @@
 #include <bit>
 #include <cstdint>
 
-namespace morvalde {
+#include "float_layout.h"
 
-// Bit pattern of the binary32 positive infinity.
-inline constexpr std::uint32_t kBinary32Infinity = 0x7F800000;
+namespace morvalde {
 
 // Decimal exponents the fast path takes.  A value w * 10^q with
 // 1 <= w < 10^19 lies below 10^-46 < 2^-150 (half the least subnormal, so it
@@ -68,16 +67,16 @@ inline FastConversion fast_binary32(std::uint64_t w, int q) {
   // fraction bits and the 29 below decide the rounding: the hardware's
   // conversion rounds to nearest, and agrees with our rule for ties when the
   // dropped bits are not within the margin of exactly one half.
-  constexpr int kFractionBits = 52;
-  constexpr std::uint64_t kMinNormalField = 1023 - 126;
+  constexpr std::uint64_t kMinNormalField = kBinary64Bias - 126;
   constexpr std::uint64_t kNormalBinades = 254;
-  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 29) - 1;
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 28;
+  constexpr int kDroppedBits = kBinary64FractionBits - kBinary32FractionBits;
+  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
 
   const double product =
       static_cast<double>(w) * kPowersOfTen[q - kMinFastExponent];
   const auto raw = std::bit_cast<std::uint64_t>(product);
-  if ((raw >> kFractionBits) - kMinNormalField < kNormalBinades) {
+  if ((raw >> kBinary64FractionBits) - kMinNormalField < kNormalBinades) {
     const std::uint64_t dropped = raw & kDroppedMask;
     const bool near_midpoint = dropped - (kHalf - kFastMargin) <= 2 * kFastMargin;
     return {std::bit_cast<std::uint32_t>(static_cast<float>(product)), !near_midpoint};

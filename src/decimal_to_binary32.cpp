@@ -4,11 +4,11 @@
 
 #include "binary32_exact.h"
 #include "binary32_fast.h"
+#include "float_layout.h"
 
 namespace morvalde {
 namespace {
 
-constexpr std::uint32_t kSignBit = 0x80000000;
 // Where the leading digit stands at 10^P, the value lies in [10^P, 10^(P+1)).
 // From P = 39 on it is at least 10^39 > 2^128: infinity.  Up to P = -47 it is
 // below 10^-46 < 2^-150, half the least subnormal: zero.
@@ -18,7 +18,7 @@ constexpr std::int64_t kMaxLeadingPower = 38;
 }  // namespace
 
 std::uint32_t decimal_to_binary32(const DecimalNumber& n) {
-  const std::uint32_t sign = n.negative ? kSignBit : 0;
+  const std::uint32_t sign = n.negative ? kBinary32SignBit : 0;
   if (n.digit_count == 0) return sign;
   const std::int64_t leading_power = n.digit_count - 1 + n.exponent;
   if (leading_power > kMaxLeadingPower) return sign | kBinary32Infinity;

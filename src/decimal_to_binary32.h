@@ -8,6 +8,7 @@
 
 #include "binary32_fast.h"
 #include "decimal_number.h"
+#include "float_layout.h"
 
 namespace morvalde {
 
@@ -25,7 +26,7 @@ std::uint32_t short_decimal_to_binary32_exact(bool negative, std::uint64_t digit
 // form the in-buffer token scanner gives.  Inline: this is the hot path.
 inline std::uint32_t short_decimal_to_binary32(bool negative, std::uint64_t digits,
                                                int exponent) {
-  const std::uint32_t sign = negative ? 0x80000000u : 0u;
+  const std::uint32_t sign = negative ? kBinary32SignBit : 0u;
   // With 1 <= digits < 10^19 the fast path's exponent range bounds the value
   // (see kMinFastExponent); outside it the value reads as zero or infinity.
   if (digits == 0 || exponent < kMinFastExponent) return sign;
