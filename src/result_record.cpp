@@ -24,17 +24,21 @@ void store_little_endian(std::uint32_t value, unsigned char* out) {
 
 }  // namespace
 
+void store_entry(const std::uint32_t (&values)[kFieldsPerRecord], unsigned char* entry) {
+  for (int i = 0; i < kFieldsPerRecord; ++i) store_little_endian(values[i], entry + 4 * i);
+}
+
 void encode_entry(const ResultRecord& record, unsigned char* entry) {
-  for (int i = 0; i < 4; ++i)
-    store_little_endian(static_cast<std::uint32_t>(record.head[i]), entry + 4 * i);
+  std::uint32_t values[kFieldsPerRecord];
+  for (int i = 0; i < 4; ++i) values[i] = static_cast<std::uint32_t>(record.head[i]);
   for (int row = 0; row < 3; ++row) {
-    unsigned char* out = entry + 16 + 12 * row;
-    store_little_endian(std::bit_cast<std::uint32_t>(record.a[row]), out);
-    store_little_endian(std::bit_cast<std::uint32_t>(record.b[row]), out + 4);
-    store_little_endian(std::bit_cast<std::uint32_t>(record.c[row]), out + 8);
+    values[4 + 3 * row] = std::bit_cast<std::uint32_t>(record.a[row]);
+    values[5 + 3 * row] = std::bit_cast<std::uint32_t>(record.b[row]);
+    values[6 + 3 * row] = std::bit_cast<std::uint32_t>(record.c[row]);
   }
-  store_little_endian(std::bit_cast<std::uint32_t>(record.tail[0]), entry + 52);
-  store_little_endian(std::bit_cast<std::uint32_t>(record.tail[1]), entry + 56);
+  values[13] = std::bit_cast<std::uint32_t>(record.tail[0]);
+  values[14] = std::bit_cast<std::uint32_t>(record.tail[1]);
+  store_entry(values, entry);
 }
 
 void ResultTextReader::read_header(char* line, int limit) {
@@ -152,36 +156,25 @@ constexpr std::size_t kFastWindow = 4096;
 
 }  // namespace
 
-bool ResultTextReader::read_record_in_buffer(ResultRecord& record) {
+bool ResultTextReader::read_values_in_buffer(std::uint32_t (&values)[kFieldsPerRecord]) {
   if (input_.available() < kFastWindow) input_.top_up(kFastWindow);
   const char* const end = input_.end();
   TokenScanner scan(input_.position());
   // Each token must stop at a character before the end of the data: one
   // that runs to the end sets the end-of-input indicator, and one that
   // stops at the end of the buffer may go on in the next block.
-  std::uint32_t heads[4];
-  for (std::uint32_t& head : heads)
-    if (!scan.integer(head) || scan.position() >= end) return false;
-  std::uint32_t reals[11];
-  for (std::uint32_t& real : reals) {
+  for (int i = 0; i < 4; ++i)
+    if (!scan.integer(values[i]) || scan.position() >= end) return false;
+  for (int i = 4; i < kFieldsPerRecord; ++i) {
     ShortDecimal decimal;
     if (!scan.real(decimal) || scan.position() >= end) return false;
-    real = short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
+    values[i] = short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
   }
   input_.advance_to(scan.position());
-  for (int i = 0; i < 4; ++i) record.head[i] = static_cast<std::int32_t>(heads[i]);
-  for (int row = 0; row < 3; ++row) {
-    record.a[row] = std::bit_cast<float>(reals[3 * row]);
-    record.b[row] = std::bit_cast<float>(reals[3 * row + 1]);
-    record.c[row] = std::bit_cast<float>(reals[3 * row + 2]);
-  }
-  record.tail[0] = std::bit_cast<float>(reals[9]);
-  record.tail[1] = std::bit_cast<float>(reals[10]);
   return true;
 }
 
 int ResultTextReader::read_record(ResultRecord& record) {
-  if (read_record_in_buffer(record)) return kFieldsPerRecord;
   int tally = 0;
   for (std::int32_t& head : record.head) tally += read_field(head);
   for (int row = 0; row < 3; ++row) {
@@ -196,8 +189,13 @@ int ResultTextReader::read_record(ResultRecord& record) {
 void convert_results(ResultTextReader& reader, OutputStream& output,
                      char* line) {
   ResultRecord record;
+  std::uint32_t values[kFieldsPerRecord];
   reader.read_header(line, kHeaderLimit);
   while (!reader.end_of_input() && output.error() == 0) {
+    if (reader.read_values_in_buffer(values)) {
+      store_entry(values, output.claim(kEntrySize));
+      continue;
+    }
     const int tally = reader.read_record(record);
     // A pass that ran into the end of the input is not written even when it
     // stored all fifteen values: its last number may have been cut short.

@@ -27,6 +27,8 @@ inline constexpr int kFieldsPerRecord = 15;
 // 4 bytes each, little-endian, bit for bit.
 inline constexpr std::size_t kEntrySize = 60;
 void encode_entry(const ResultRecord& record, unsigned char* entry);
+// The same from the fifteen values' bit patterns in record order.
+void store_entry(const std::uint32_t (&values)[kFieldsPerRecord], unsigned char* entry);
 
 // The header read is given this limit, as a line read into a 1024-byte line
 // buffer would be: it takes at most 1022 characters, the last place holding
@@ -70,6 +72,13 @@ class ResultTextReader {
   // the sum of their results; 15 means every field was stored.
   int read_record(ResultRecord& record);
 
+  // The fast path for a pass over a record that lies whole in the buffer and
+  // holds only common tokens: stores the fifteen values' bit patterns in
+  // record order, as the field reads would give them, every field stored
+  // and the input not ended.  Returns false, having taken nothing, when any
+  // field needs the field reads.
+  bool read_values_in_buffer(std::uint32_t (&values)[kFieldsPerRecord]);
+
   bool end_of_input() const { return end_of_input_; }
 
  private:
@@ -88,11 +97,6 @@ class ResultTextReader {
     if (input_.available() == 0 && !input_.refill()) return -1;
     return static_cast<unsigned char>(*input_.position());
   }
-  // The pass for a record that lies whole in the buffer and holds only
-  // common tokens: all fifteen fields stored and the input not ended.
-  // Returns false, having taken nothing, when any field needs the field
-  // reads above.
-  bool read_record_in_buffer(ResultRecord& record);
   // Skips characters that are white space (or, with false, that are not);
   // returns the first character that ends the run, or -1 at the end.
   int skip_run(bool white_space);
