@@ -1,7 +1,8 @@
 // The real-token conversion alone, apart from file I/O: nanoseconds per
-// token for each style of token, through the in-buffer scanner with the fast
-// conversion (the path of whole records) and through the field read (the
-// path of everything else).
+// token for each style of token, through the token index and an in-buffer
+// reader with the fast conversion (the path of whole records: the portable
+// reader, and the vector one where the processor has it) and through the
+// field read (the path of everything else).
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -15,7 +16,9 @@
 #include "decimal_to_binary32.h"
 #include "input_stream.h"
 #include "result_record.h"
+#include "token_index.h"
 #include "token_scan.h"
+#include "vector_token_scan.h"
 
 namespace {
 
@@ -46,20 +49,64 @@ std::string tokens(const std::string& style) {
   return text;
 }
 
-void in_buffer(benchmark::State& state, const std::string& style) {
+// Finds the tokens of `text` (a multiple of 64 bytes, padded after) and
+// reads them all with `real`; returns the sum of their bit patterns, or
+// sets `refused` when the reader does not take one.
+template <class RealReader>
+[[gnu::always_inline]] inline std::uint32_t read_all(const std::string& text, std::size_t size,
+                                                     std::uint32_t* starts, std::uint32_t* ends,
+                                                     RealReader real, bool& refused) {
+  const std::size_t count = morvalde::index_tokens(text.data(), size, starts, ends);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    morvalde::ShortDecimal d;
+    if (!real(text.data() + starts[i], static_cast<int>(ends[i] - starts[i]), d)) {
+      refused = true;
+      break;
+    }
+    sum += morvalde::short_decimal_to_binary32(d.negative, d.digits, d.exponent);
+  }
+  return sum;
+}
+
+std::uint32_t read_all_portable(const std::string& text, std::size_t size,
+                                std::uint32_t* starts, std::uint32_t* ends, bool& refused) {
+  return read_all(text, size, starts, ends, morvalde::scan_real, refused);
+}
+
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+MORVALDE_VECTOR_TARGET std::uint32_t read_all_vector(const std::string& text, std::size_t size,
+                                                     std::uint32_t* starts,
+                                                     std::uint32_t* ends, bool& refused) {
+  const auto real = [](const char* p, int length, morvalde::ShortDecimal& d)
+                        MORVALDE_VECTOR_TARGET { return morvalde::vector_scan_real(p, length, d); };
+  return read_all(text, size, starts, ends, real, refused);
+}
+#endif
+
+void in_buffer(benchmark::State& state, const std::string& style, bool vector) {
+  if (vector && !morvalde::vector_token_scan_supported()) {
+    state.SkipWithError("this processor has no SSE4.2");
+    return;
+  }
   std::string text = tokens(style);
-  text.append(256, '\0');  // the padding the scanner may look into
+  const std::size_t size = (text.size() + 63) / 64 * 64;
+  text.append(size - text.size(), ' ');
+  text.append(128, '\0');  // the padding the readers may look into
+  std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
+  std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
   for (auto _ : state) {
-    morvalde::TokenScanner scan(text.data());
-    std::uint32_t sum = 0;
-    for (int i = 0; i < kTokens; ++i) {
-      morvalde::ShortDecimal d;
-      if (scan.real(d)) {
-        sum += morvalde::short_decimal_to_binary32(d.negative, d.digits, d.exponent);
-      } else {
-        state.SkipWithError("token not taken by the in-buffer scanner");
-        break;
-      }
+    bool refused = false;
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+    const std::uint32_t sum =
+        vector ? read_all_vector(text, size, starts.data(), ends.data(), refused)
+               : read_all_portable(text, size, starts.data(), ends.data(), refused);
+#else
+    const std::uint32_t sum = read_all_portable(text, size, starts.data(), ends.data(), refused);
+#endif
+    if (refused) {
+      state.SkipWithError("token not taken by the in-buffer reader");
+      break;
     }
     benchmark::DoNotOptimize(sum);
   }
@@ -83,10 +130,14 @@ void field_read(benchmark::State& state, const std::string& style) {
   state.SetItemsProcessed(state.iterations() * kTokens);
 }
 
-BENCHMARK_CAPTURE(in_buffer, fixed, std::string("fixed"));
-BENCHMARK_CAPTURE(in_buffer, scientific, std::string("scientific"));
-BENCHMARK_CAPTURE(in_buffer, shortest, std::string("shortest"));
-BENCHMARK_CAPTURE(in_buffer, tie, std::string("tie"));
+BENCHMARK_CAPTURE(in_buffer, fixed, std::string("fixed"), false);
+BENCHMARK_CAPTURE(in_buffer, scientific, std::string("scientific"), false);
+BENCHMARK_CAPTURE(in_buffer, shortest, std::string("shortest"), false);
+BENCHMARK_CAPTURE(in_buffer, tie, std::string("tie"), false);
+BENCHMARK_CAPTURE(in_buffer, fixed_vector, std::string("fixed"), true);
+BENCHMARK_CAPTURE(in_buffer, scientific_vector, std::string("scientific"), true);
+BENCHMARK_CAPTURE(in_buffer, shortest_vector, std::string("shortest"), true);
+BENCHMARK_CAPTURE(in_buffer, tie_vector, std::string("tie"), true);
 BENCHMARK_CAPTURE(field_read, fixed, std::string("fixed"));
 BENCHMARK_CAPTURE(field_read, shortest, std::string("shortest"));
 BENCHMARK_CAPTURE(field_read, long, std::string("long"));

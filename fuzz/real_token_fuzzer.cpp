@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary bytes read as a sequence of real fields, by the
-// field read (block size from the first byte) and by the in-buffer scanner,
+// field read (block size from the first byte) and by the in-buffer readers,
 // each token's pattern compared with the exact reference.
 #include <bit>
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "result_record.h"
 #include "test_support.h"
 #include "token_scan.h"
+#include "vector_token_scan.h"
 
 namespace {
 
@@ -65,19 +66,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::fclose(file);
 
-  // The in-buffer scanner on the first token, where it takes it.
+  // The in-buffer readers on the first token, where they take it: the
+  // portable one, and the vector one where the processor has it.
   std::string padded = text;
   padded.append(200, '\0');
-  morvalde::TokenScanner scan(padded.data());
-  morvalde::ShortDecimal decimal;
-  if (scan.real(decimal)) {
-    const char* start = padded.data();
-    while (is_space(*start)) ++start;
-    const std::string token(start, scan.position());
-    const std::uint32_t got =
-        morvalde::short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
-    const std::uint32_t expected = morvalde::testing::reference_binary32(token);
-    if (got != expected) fail("in-buffer scanner", token, got, expected);
+  const char* start = padded.data();
+  while (is_space(*start)) ++start;
+  const char* end = start;
+  while (*end != '\0' && !is_space(*end)) ++end;
+  const int length = static_cast<int>(end - start);
+  if (length > 0) {
+    const std::string token(start, end);
+    morvalde::ShortDecimal decimal;
+    const bool taken = morvalde::scan_real(start, length, decimal);
+    if (taken) {
+      const std::uint32_t got = morvalde::short_decimal_to_binary32(
+          decimal.negative, decimal.digits, decimal.exponent);
+      const std::uint32_t expected = morvalde::testing::reference_binary32(token);
+      if (got != expected) fail("in-buffer reader", token, got, expected);
+    }
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+    morvalde::ShortDecimal vector_decimal;
+    if (morvalde::vector_token_scan_supported() && length <= 16 &&
+        (morvalde::vector_scan_real(start, length, vector_decimal) != taken ||
+         (taken && (vector_decimal.negative != decimal.negative ||
+                    vector_decimal.digits != decimal.digits ||
+                    vector_decimal.exponent != decimal.exponent))))
+      fail("vector reader", token, 0, 0);
+#endif
   }
   return 0;
 }

@@ -1,12 +1,15 @@
 #include "result_record.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "decimal_number.h"
 #include "decimal_to_binary32.h"
 #include "output_stream.h"
+#include "token_index.h"
 #include "token_scan.h"
+#include "vector_token_scan.h"
 
 namespace morvalde {
 namespace {
@@ -149,29 +152,116 @@ int ResultTextReader::read_field(float& value) {
 
 namespace {
 
-// Bytes of input the fast path wants ahead of it: far more than a record of
-// common tokens takes, so that it rarely gives a record back for want of
-// data.
-constexpr std::size_t kFastWindow = 4096;
+// The fifteen tokens of a record: token i has its first character at
+// text + starts[i] and the white space after it at text + ends[i].
+struct RecordTokens {
+  const char* text;
+  const std::uint32_t* starts;
+  const std::uint32_t* ends;
+
+  const char* at(int i) const { return text + starts[i]; }
+  int length(int i) const { return static_cast<int>(ends[i] - starts[i]); }
+};
+
+// Reads the record's tokens as its field reads would, storing the bit
+// patterns of the values in record order.  False when a token is not of the
+// common forms the in-buffer readers take.  `integer` and `real` are the
+// readers (portable or vector); they may read 40 bytes past a token's first
+// character.
+template <class IntegerReader, class RealReader>
+[[gnu::always_inline]] inline bool read_record_tokens(
+    const RecordTokens& tokens, IntegerReader integer, RealReader real,
+    std::uint32_t (&values)[kFieldsPerRecord]) {
+  for (int i = 0; i < 4; ++i)
+    if (!integer(tokens.at(i), tokens.length(i), values[i])) return false;
+  for (int i = 4; i < kFieldsPerRecord; ++i) {
+    ShortDecimal decimal;
+    if (!real(tokens.at(i), tokens.length(i), decimal)) return false;
+    values[i] = short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
+  }
+  return true;
+}
+
+// Converts the records whose tokens index_tokens found, `count` of them in
+// all, 15 to a record; returns how many records were taken before the
+// first that the readers refuse.
+template <class IntegerReader, class RealReader>
+[[gnu::always_inline]] inline std::size_t convert_records(
+    const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
+    std::size_t count, IntegerReader integer, RealReader real, OutputStream& output) {
+  std::size_t taken = 0;
+  while (taken + kFieldsPerRecord <= count) {
+    std::uint32_t values[kFieldsPerRecord];
+    if (!read_record_tokens(RecordTokens{text, starts + taken, ends + taken}, integer, real,
+                            values))
+      break;
+    store_entry(values, output.claim(kEntrySize));
+    taken += kFieldsPerRecord;
+  }
+  return taken / kFieldsPerRecord;
+}
+
+// Finds the tokens of the `size` bytes at `text` (see index_tokens) and
+// converts the records they make; returns the number of tokens found in
+// `count` and the number of records taken.
+std::size_t convert_stretch_portable(const char* text, std::size_t size,
+                                     std::uint32_t* starts, std::uint32_t* ends,
+                                     std::size_t& count, OutputStream& output) {
+  count = index_tokens(text, size, starts, ends);
+  return convert_records(text, starts, ends, count, scan_integer, scan_real, output);
+}
+
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+// The same with the vector readers for tokens of up to 16 characters, the
+// portable ones for longer tokens.
+MORVALDE_VECTOR_TARGET std::size_t convert_stretch_vector(const char* text, std::size_t size,
+                                                          std::uint32_t* starts,
+                                                          std::uint32_t* ends,
+                                                          std::size_t& count,
+                                                          OutputStream& output) {
+  count = index_tokens(text, size, starts, ends);
+  const auto integer = [](const char* p, int length, std::uint32_t& value)
+                           MORVALDE_VECTOR_TARGET {
+    return length <= 16 ? vector_scan_integer(p, length, value)
+                        : scan_integer(p, length, value);
+  };
+  const auto real = [](const char* p, int length, ShortDecimal& out) MORVALDE_VECTOR_TARGET {
+    return length <= 16 ? vector_scan_real(p, length, out) : scan_real(p, length, out);
+  };
+  return convert_records(text, starts, ends, count, integer, real, output);
+}
+#endif
 
 }  // namespace
 
-bool ResultTextReader::read_values_in_buffer(std::uint32_t (&values)[kFieldsPerRecord]) {
-  if (input_.available() < kFastWindow) input_.top_up(kFastWindow);
-  const char* const end = input_.end();
-  TokenScanner scan(input_.position());
-  // Each token must stop at a character before the end of the data: one
-  // that runs to the end sets the end-of-input indicator, and one that
-  // stops at the end of the buffer may go on in the next block.
-  for (int i = 0; i < 4; ++i)
-    if (!scan.integer(values[i]) || scan.position() >= end) return false;
-  for (int i = 4; i < kFieldsPerRecord; ++i) {
-    ShortDecimal decimal;
-    if (!scan.real(decimal) || scan.position() >= end) return false;
-    values[i] = short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
-  }
-  input_.advance_to(scan.position());
-  return true;
+ResultTextReader::ResultTextReader(InputStream& input)
+    : input_(input),
+      token_starts_(new std::uint32_t[token_index_room(kMaxStretch)]),
+      token_ends_(new std::uint32_t[token_index_room(kMaxStretch)]) {}
+
+std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
+  if (input_.available() < kMaxStretch) input_.top_up(kMaxStretch);
+  // Only tokens with white space after them inside the data are taken: one
+  // that runs to the end of the data may go on in the next block, or end
+  // the input.  The padding after the data covers the readers' reach.
+  const std::size_t size = std::min(input_.available(), stretch_) / 64 * 64;
+  const char* const text = input_.position();
+  std::uint32_t* const starts = token_starts_.get();
+  std::uint32_t* const ends = token_ends_.get();
+  std::size_t count;
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+  const std::size_t records =
+      vector_token_scan_supported()
+          ? convert_stretch_vector(text, size, starts, ends, count, output)
+          : convert_stretch_portable(text, size, starts, ends, count, output);
+#else
+  const std::size_t records = convert_stretch_portable(text, size, starts, ends, count, output);
+#endif
+  const std::size_t taken = records * kFieldsPerRecord;
+  if (taken > 0) input_.advance_to(text + ends[taken - 1]);
+  const bool refused = taken + kFieldsPerRecord <= count;
+  stretch_ = refused ? kMinStretch : std::min(2 * stretch_, kMaxStretch);
+  return records;
 }
 
 int ResultTextReader::read_record(ResultRecord& record) {
@@ -189,13 +279,9 @@ int ResultTextReader::read_record(ResultRecord& record) {
 void convert_results(ResultTextReader& reader, OutputStream& output,
                      char* line) {
   ResultRecord record;
-  std::uint32_t values[kFieldsPerRecord];
   reader.read_header(line, kHeaderLimit);
   while (!reader.end_of_input() && output.error() == 0) {
-    if (reader.read_values_in_buffer(values)) {
-      store_entry(values, output.claim(kEntrySize));
-      continue;
-    }
+    if (reader.convert_in_buffer(output) > 0) continue;
     const int tally = reader.read_record(record);
     // A pass that ran into the end of the input is not written even when it
     // stored all fifteen values: its last number may have been cut short.

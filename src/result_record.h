@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "input_stream.h"
 
 namespace morvalde {
+
+class OutputStream;
 
 // Fifteen values.  Record order, the same in the text and the binary form:
 // head[0..3], then the 3x3 table row by row (a[r], b[r], c[r] for r = 0, 1,
@@ -45,7 +48,7 @@ inline constexpr std::size_t kLineBufferSize = 1024;
 //    character when none is left, and then stays set.
 class ResultTextReader {
  public:
-  explicit ResultTextReader(InputStream& input) : input_(input) {}
+  explicit ResultTextReader(InputStream& input);
 
   // Reads the first line into `line`: at most limit - 1 characters, up to
   // and including its line feed, CR LF counted as one; stores a terminating
@@ -72,12 +75,13 @@ class ResultTextReader {
   // the sum of their results; 15 means every field was stored.
   int read_record(ResultRecord& record);
 
-  // The fast path for a pass over a record that lies whole in the buffer and
-  // holds only common tokens: stores the fifteen values' bit patterns in
-  // record order, as the field reads would give them, every field stored
-  // and the input not ended.  Returns false, having taken nothing, when any
-  // field needs the field reads.
-  bool read_values_in_buffer(std::uint32_t (&values)[kFieldsPerRecord]);
+  // The fast path: passes over records that lie whole in the buffer and
+  // hold only common tokens, each giving what its fifteen field reads would
+  // (every field stored, the input not ended), its entry appended to
+  // `output`.  Stops at the first record that needs the field reads, and
+  // returns the number of records taken; 0 when the next pass must be made
+  // with read_record.
+  std::size_t convert_in_buffer(OutputStream& output);
 
   bool end_of_input() const { return end_of_input_; }
 
@@ -100,6 +104,15 @@ class ResultTextReader {
   // Skips characters that are white space (or, with false, that are not);
   // returns the first character that ends the run, or -1 at the end.
   int skip_run(bool white_space);
+  // The most and the least text the fast path takes at once, multiples of
+  // 64.  It takes the most while every record it meets is of common tokens:
+  // the tokens of the record cut at the end are found twice, which costs
+  // little against many records.  After a record that needs the field
+  // reads it takes the least, about one record, and doubles from there, so
+  // that input where most records need the field reads is not searched for
+  // tokens far ahead again and again.
+  static constexpr std::size_t kMaxStretch = 16384;
+  static constexpr std::size_t kMinStretch = 256;
   // Skips white space; returns the first other character, or -1 at the end.
   int skip_white_space();
   // Discards characters up to the next white space or the end of the input.
@@ -107,9 +120,11 @@ class ResultTextReader {
 
   InputStream& input_;
   bool end_of_input_ = false;
+  std::size_t stretch_ = kMaxStretch;
+  // Where the fast path's tokens start and end, as offsets into its text.
+  std::unique_ptr<std::uint32_t[]> token_starts_;
+  std::unique_ptr<std::uint32_t[]> token_ends_;
 };
-
-class OutputStream;
 
 // The conversion proper: reads the header line into `line` (at least
 // kLineBufferSize bytes) and discards it, then makes passes of fifteen field

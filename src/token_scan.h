@@ -1,10 +1,12 @@
-// In-buffer scanning of the common tokens, for the fast path of a record.
-// The text is classified 64 bytes at a time (white space, digits); tokens
-// are then found and measured with bit operations on those masks, and their
-// digits converted eight at a time.  The scanner gives up, and the caller
-// falls back to the field reads, on anything it does not settle: a token of
-// more than 16 digits in a part or 19 in all, an exponent of more than four
-// digits, a character outside the token forms, no token at all.
+// Reading of the common tokens in the buffer, for the fast path of a record.
+// The token's place and length are known (see token_index.h); its bytes are
+// classified 16 at a time (digits, point, exponent mark), checked whole
+// against the token form with bit operations on those masks, and its digits
+// converted eight at a time.  A reader gives up, and the caller falls back
+// to the field reads, on anything it does not settle: a token of 32
+// characters or more, of more than 16 digits in a part or 19 in all, with an
+// exponent of no digits or more than four, or with any character outside the
+// token form.
 #pragma once
 
 #include <bit>
@@ -23,128 +25,91 @@ struct ShortDecimal {
   int exponent;
 };
 
-class TokenScanner {
- public:
-  // Bytes a window must hold after a token's first character: more than the
-  // longest token the scanner takes (sign, 19 digits, point, e, sign, four
-  // exponent digits: 27).  The text must be readable up to 72 bytes past the
-  // end of the data, where a zero byte stops every scan (the input buffer's
-  // padding).
-  static constexpr int kTokenRoom = 32;
+namespace token_scan_detail {
 
-  explicit TokenScanner(const char* p) { move_window(p); }
+inline constexpr int kMaxLength = 31;         // classes of 32 bytes at most
+inline constexpr int kMaxDigits = 19;         // 10^19 - 1 < 2^64
+inline constexpr int kMaxPartDigits = 16;     // two SWAR words
+inline constexpr int kMaxExponentDigits = 4;  // fits an int with room
+inline constexpr std::uint64_t kIntegerPowersOfTen[] = {
+    1,           10,           100,           1000,           10000,
+    100000,      1000000,      10000000,      100000000,      1000000000,
+    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+    1000000000000000, 10000000000000000};
 
-  // The position after the last token taken.
-  const char* position() const { return base_ + offset_; }
+// Bits 0 to n - 1, n in 0..31.
+inline std::uint32_t low_bits(int n) { return (std::uint32_t{1} << n) - 1; }
 
-  // Takes an integer token after white space: optional sign, digits.
-  // Stores its value modulo 2^32, sign applied last.
-  bool integer(std::uint32_t& value) {
-    if (!skip_white_space()) return false;
-    const char* const p = base_ + offset_;
-    const bool negative = *p == '-';
-    const int sign = (*p == '-') | (*p == '+');
-    const int count = run_of_digits(offset_ + sign);
-    if (count == 0 || count > kMaxPartDigits || offset_ + sign + count >= kWindowEnd)
+// The classes of the first `length` bytes at p (1 <= length <= kMaxLength).
+inline ByteClasses token_classes(const char* p, int length) {
+  return length <= 16 ? classify16(p) : classify32(p);
+}
+
+// The value of n digits at p, n in 0..16.
+inline std::uint64_t digits_value(const char* p, int n) {
+  if (n <= 8) return n == 0 ? 0 : swar::digits_value(swar::load8(p), n);
+  return swar::digits_value(swar::load8(p), n - 8) * 100000000 +
+         swar::digits_value(swar::load8(p + n - 8), 8);
+}
+
+}  // namespace token_scan_detail
+
+// Both readers take the token of `length` characters at p (length >= 1) and
+// read up to 40 bytes from p: the buffer must be readable that far.
+
+// Reads an integer token: optional sign, 1 to 16 digits.  Stores its value
+// modulo 2^32, sign applied last.
+inline bool scan_integer(const char* p, int length, std::uint32_t& value) {
+  using namespace token_scan_detail;
+  const int sign = (*p == '-') | (*p == '+');
+  const int count = length - sign;
+  if (count == 0 || count > kMaxPartDigits) return false;
+  const std::uint32_t digits = low_bits(length) & ~low_bits(sign);
+  if ((token_classes(p, length).digit & digits) != digits) return false;
+  const auto magnitude = static_cast<std::uint32_t>(digits_value(p + sign, count));
+  value = *p == '-' ? 0u - magnitude : magnitude;
+  return true;
+}
+
+// Reads a real token: optional sign, digits, optionally "." and digits, then
+// optionally e or E, an optional sign and digits.
+inline bool scan_real(const char* p, int length, ShortDecimal& out) {
+  using namespace token_scan_detail;
+  if (length > kMaxLength) return false;
+  const ByteClasses classes = token_classes(p, length);
+  const int sign = (*p == '-') | (*p == '+');
+  const std::uint32_t in_token = low_bits(length);
+  // The mantissa runs from after the sign to the exponent mark, if any.
+  const std::uint32_t marks = classes.exponent & in_token;
+  const int mantissa_end = marks != 0 ? std::countr_zero(marks) : length;
+  const std::uint32_t mantissa = low_bits(mantissa_end) & ~low_bits(sign);
+  const std::uint32_t point = classes.point & mantissa;
+  if ((point & (point - 1)) != 0 || ((classes.digit | point) & mantissa) != mantissa)
+    return false;
+  const int point_at = point != 0 ? std::countr_zero(point) : mantissa_end;
+  const int integer_count = point_at - sign;
+  const int fraction_count = mantissa_end - point_at - (point != 0);
+  const int digit_count = integer_count + fraction_count;
+  if (digit_count == 0 || digit_count > kMaxDigits || integer_count > kMaxPartDigits ||
+      fraction_count > kMaxPartDigits)
+    return false;
+  int exponent = 0;
+  if (marks != 0) {
+    const char exponent_sign = p[mantissa_end + 1];
+    const int digits_at =
+        mantissa_end + 1 + ((exponent_sign == '-') | (exponent_sign == '+'));
+    const int count = length - digits_at;
+    const std::uint32_t digits = in_token & ~low_bits(digits_at);
+    if (count == 0 || count > kMaxExponentDigits || (classes.digit & digits) != digits)
       return false;
-    const auto magnitude = static_cast<std::uint32_t>(digits_value(p + sign, count));
-    value = negative ? 0u - magnitude : magnitude;
-    offset_ += sign + count;
-    return true;
+    exponent = static_cast<int>(swar::digits_value(swar::load8(p + digits_at), count));
+    if (exponent_sign == '-') exponent = -exponent;
   }
-
-  // Takes a real token after white space: optional sign, digits, optionally
-  // "." and digits, then optionally e or E, an optional sign and digits.
-  bool real(ShortDecimal& out) {
-    if (!skip_white_space()) return false;
-    const char* const p = base_ + offset_;
-    out.negative = *p == '-';
-    int at = offset_ + ((*p == '-') | (*p == '+'));
-    const int integer_start = at;
-    const int integer_count = run_of_digits(at);
-    at += integer_count;
-    if (at >= kWindowEnd) return false;
-    int fraction_count = 0;
-    if (base_[at] == '.') {
-      fraction_count = run_of_digits(at + 1);
-      at += 1 + fraction_count;
-      if (at >= kWindowEnd) return false;
-    }
-    const int digit_count = integer_count + fraction_count;
-    if (digit_count == 0 || digit_count > kMaxDigits || integer_count > kMaxPartDigits ||
-        fraction_count > kMaxPartDigits)
-      return false;
-    out.digits = digits_value(base_ + integer_start, integer_count) *
-                     kPowersOfTen[fraction_count] +
-                 digits_value(base_ + at - fraction_count, fraction_count);
-    int exponent = 0;
-    if ((base_[at] | 0x20) == 'e') {  // 'e' or 'E'
-      ++at;
-      const bool negative_exponent = base_[at] == '-';
-      at += (base_[at] == '-') | (base_[at] == '+');
-      for (int n = 0; base_[at] >= '0' && base_[at] <= '9'; ++at, ++n) {
-        if (n == kMaxExponentDigits) return false;
-        exponent = exponent * 10 + (base_[at] - '0');
-      }
-      if (negative_exponent) exponent = -exponent;
-    }
-    out.exponent = exponent - fraction_count;
-    offset_ = at;
-    return true;
-  }
-
- private:
-  // A run of digits that reaches the window's last byte may go on past it.
-  static constexpr int kWindowEnd = 63;
-  static constexpr int kMaxDigits = 19;         // 10^19 - 1 < 2^64
-  static constexpr int kMaxPartDigits = 16;     // two SWAR words
-  static constexpr int kMaxExponentDigits = 4;  // fits an int with room
-  static constexpr std::uint64_t kPowersOfTen[] = {
-      1,           10,           100,           1000,           10000,
-      100000,      1000000,      10000000,      100000000,      1000000000,
-      10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-      1000000000000000, 10000000000000000};
-
-  void move_window(const char* p) {
-    base_ = p;
-    offset_ = 0;
-    const ByteClasses classes = classify64(p);
-    space_ = classes.space;
-    // The last byte of the window counts as a non-digit, so that a run of
-    // digits seen through the window always ends inside it.
-    non_digit_ = ~classes.digit | (std::uint64_t{1} << 63);
-  }
-
-  // Moves offset_ to the next character that is not white space, with at
-  // least kTokenRoom bytes of window after it.  False when 64 bytes of white
-  // space stand in the way: the field reads take such input.
-  bool skip_white_space() {
-    std::uint64_t others = ~space_ >> offset_;
-    if (others == 0) {
-      move_window(base_ + offset_);
-      others = ~space_;
-      if (others == 0) return false;
-    }
-    offset_ += std::countr_zero(others);
-    if (offset_ > 64 - kTokenRoom) move_window(base_ + offset_);
-    return true;
-  }
-
-  // Length of the run of digits at offset `at` of the window (at <= 63); a
-  // run that reaches byte 63 is cut there.
-  int run_of_digits(int at) const { return std::countr_zero(non_digit_ >> at); }
-
-  // The value of n digits at p, n in 0..16.
-  static std::uint64_t digits_value(const char* p, int n) {
-    if (n <= 8) return n == 0 ? 0 : swar::digits_value(swar::load8(p), n);
-    return swar::digits_value(swar::load8(p), n - 8) * 100000000 +
-           swar::digits_value(swar::load8(p + n - 8), 8);
-  }
-
-  const char* base_;
-  int offset_;
-  std::uint64_t space_;
-  std::uint64_t non_digit_;
-};
+  out.negative = *p == '-';
+  out.digits = digits_value(p + sign, integer_count) * kIntegerPowersOfTen[fraction_count] +
+               digits_value(p + point_at + 1, fraction_count);
+  out.exponent = exponent - fraction_count;
+  return true;
+}
 
 }  // namespace morvalde

@@ -5,7 +5,7 @@
 // nudged down in its last place, or down with a tail of nines, reads as the
 // smaller, and nudged up in its last place, or up by a tail of zeros and a
 // one, as the larger.  Reading goes through the conversion stages directly:
-// the in-buffer scanner with the fast path for short tokens, and the digit
+// the in-buffer readers with the fast path for short tokens, and the digit
 // accumulator with the fast and exact paths for all of them.
 //
 //   morvalde_sweep STRIDE      (1: every value; two threads or more)
@@ -26,6 +26,7 @@
 #include "decimal_to_binary32.h"
 #include "exact_reference.h"
 #include "token_scan.h"
+#include "vector_token_scan.h"
 
 namespace {
 
@@ -57,14 +58,21 @@ std::uint32_t read_with_accumulator(std::string_view text) {
   return morvalde::decimal_to_binary32(decimal_of(text));
 }
 
-// Through the in-buffer scanner, as the fast path of a record reads it.
-std::uint32_t read_with_scanner(std::string_view text, bool& taken) {
+// Through an in-buffer reader, as the fast path of a record reads it: the
+// portable one, or the vector one (which takes tokens of up to 16
+// characters).
+std::uint32_t read_with_scanner(std::string_view text, bool vector, bool& taken) {
   char buffer[256] = {};
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = ' ';
-  morvalde::TokenScanner scan(buffer);
+  const int length = static_cast<int>(text.size());
   morvalde::ShortDecimal d;
-  taken = scan.real(d) && scan.position() == buffer + text.size();
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+  taken = vector ? morvalde::vector_scan_real(buffer, length, d)
+                 : morvalde::scan_real(buffer, length, d);
+#else
+  taken = !vector && morvalde::scan_real(buffer, length, d);
+#endif
   return taken ? morvalde::short_decimal_to_binary32(d.negative, d.digits, d.exponent) : 0;
 }
 
@@ -92,6 +100,7 @@ struct Sweep {
   std::atomic<std::uint64_t> failures{0};
   std::atomic<std::uint64_t> shortest_ties{0};
   std::mutex report;
+  const bool vector_readers = morvalde::vector_token_scan_supported();
 
   void expect(std::uint32_t got, std::uint32_t expected, const char* what, std::string_view text) {
     ++checks;
@@ -128,8 +137,14 @@ struct Sweep {
       }
       expect(read, expected, what, token);
       bool taken;
-      const std::uint32_t scanned = read_with_scanner(token, taken);
+      const std::uint32_t scanned = read_with_scanner(token, false, taken);
       if (taken) expect(scanned, expected, what, token);
+      if (vector_readers && token.size() <= 16) {
+        bool vector_taken;
+        const std::uint32_t vector_scanned = read_with_scanner(token, true, vector_taken);
+        // Both readers take the same tokens of up to 16 characters.
+        expect(vector_taken ? vector_scanned : ~0u, taken ? scanned : ~0u, "vector reader", token);
+      }
     }
 
     // The midpoint to the next value is exact in double: 25 significant bits.
