@@ -12,9 +12,9 @@ namespace morvalde {
 class InputStream {
  public:
   static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
-  // Zero bytes kept after the data, so that scanners may look past the end
-  // (64 bytes at a time, and eight more) and stop there: zero is neither
-  // white space nor part of a number.
+  // Zero bytes kept after the data, so that the in-buffer readers may look
+  // past its end (up to 40 bytes from a token's first character) and stop
+  // there: zero is neither white space nor part of a number.
   static constexpr std::size_t kPadding = 128;
   // The byte that ends the input: neither it nor anything after it is read.
   static constexpr char kEndOfText = 0x1A;

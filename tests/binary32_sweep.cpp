@@ -61,7 +61,7 @@ std::uint32_t read_with_accumulator(std::string_view text) {
 // Through an in-buffer reader, as the fast path of a record reads it: the
 // portable one, or the vector one (which takes tokens of up to 16
 // characters).
-std::uint32_t read_with_scanner(std::string_view text, bool vector, bool& taken) {
+std::uint32_t read_in_buffer(std::string_view text, bool vector, bool& taken) {
   char buffer[256] = {};
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = ' ';
@@ -137,11 +137,11 @@ struct Sweep {
       }
       expect(read, expected, what, token);
       bool taken;
-      const std::uint32_t scanned = read_with_scanner(token, false, taken);
+      const std::uint32_t scanned = read_in_buffer(token, false, taken);
       if (taken) expect(scanned, expected, what, token);
       if (vector_readers && token.size() <= 16) {
         bool vector_taken;
-        const std::uint32_t vector_scanned = read_with_scanner(token, true, vector_taken);
+        const std::uint32_t vector_scanned = read_in_buffer(token, true, vector_taken);
         // Both readers take the same tokens of up to 16 characters.
         expect(vector_taken ? vector_scanned : ~0u, taken ? scanned : ~0u, "vector reader", token);
       }
