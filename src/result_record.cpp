@@ -240,6 +240,10 @@ ResultTextReader::ResultTextReader(InputStream& input)
       token_ends_(new std::uint32_t[token_index_room(kMaxStretch)]) {}
 
 std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
+  if (passes_to_stand_aside_ > 0) {
+    --passes_to_stand_aside_;
+    return 0;
+  }
   if (input_.available() < kMaxStretch) input_.top_up(kMaxStretch);
   // Only tokens with white space after them inside the data are taken: one
   // that runs to the end of the data may go on in the next block, or end
@@ -261,6 +265,12 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
   if (taken > 0) input_.advance_to(text + ends[taken - 1]);
   const bool refused = taken + kFieldsPerRecord <= count;
   stretch_ = refused ? kMinStretch : std::min(2 * stretch_, kMaxStretch);
+  if (refused && records == 0) {
+    passes_to_stand_aside_ = next_pause_;
+    next_pause_ = std::min(2 * next_pause_, kMaxPause);
+  } else if (records > 0) {
+    next_pause_ = 1;
+  }
   return records;
 }
 

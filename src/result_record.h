@@ -110,9 +110,12 @@ class ResultTextReader {
   // little against many records.  After a record that needs the field
   // reads it takes the least, about one record, and doubles from there, so
   // that input where most records need the field reads is not searched for
-  // tokens far ahead again and again.
+  // tokens far ahead again and again.  When even the first record needs
+  // them, the fast path stands aside for the next passes, 1, 2, 4 and up to
+  // kMaxPause of them while that goes on.
   static constexpr std::size_t kMaxStretch = 16384;
   static constexpr std::size_t kMinStretch = 256;
+  static constexpr int kMaxPause = 64;
   // Skips white space; returns the first other character, or -1 at the end.
   int skip_white_space();
   // Discards characters up to the next white space or the end of the input.
@@ -121,6 +124,8 @@ class ResultTextReader {
   InputStream& input_;
   bool end_of_input_ = false;
   std::size_t stretch_ = kMaxStretch;
+  int passes_to_stand_aside_ = 0;
+  int next_pause_ = 1;
   // Where the fast path's tokens start and end, as offsets into its text.
   std::unique_ptr<std::uint32_t[]> token_starts_;
   std::unique_ptr<std::uint32_t[]> token_ends_;

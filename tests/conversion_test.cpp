@@ -146,9 +146,11 @@ TEST(Conversion, AgreesWithReferenceReaderOnRandomTexts) {
   for (int i = 0; i < 300; ++i) {
     std::string text = random() % 6 == 0 ? std::string(1000 + random() % 40, 'h') : "header";
     text += "\n";
-    const int fields = static_cast<int>(random() % 200);
+    // Every tenth text is long, so that the fast path meets runs of records
+    // it takes and runs it leaves to the field reads.
+    const int fields = static_cast<int>(i % 10 == 0 ? 3000 : random() % 200);
     for (int j = 0; j < fields; ++j) {
-      const bool other = random() % 40 == 0;
+      const bool other = random() % (i % 20 == 0 ? 8 : 40) == 0;
       const auto& numbers = j % 15 < 4 ? integers : reals;
       text += other ? others[random() % others.size()] : numbers[random() % numbers.size()];
       text += spaces[random() % (spaces.size() - (other ? 0 : 1))];
