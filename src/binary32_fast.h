@@ -25,11 +25,6 @@ inline constexpr int kMaxFastExponent = 38;
 std::uint32_t round_to_binary32(double d, std::uint64_t margin,
                                 bool& near_midpoint);
 
-struct FastConversion {
-  std::uint32_t bits;  // binary32 magnitude; when not decided, one next to it
-  bool decided;
-};
-
 // 10^q for q in [kMinFastExponent, kMaxFastExponent], each the double nearest
 // to the exact power (the compiler rounds decimal literals correctly).
 inline constexpr double kPowersOfTen[] = {
@@ -58,10 +53,13 @@ inline constexpr std::uint64_t kFastMargin = 64;
 
 // Takes w >= 1 with at most 19 digits and q in [kMinFastExponent,
 // kMaxFastExponent], standing for a value in [w * 10^q, (w + 1) * 10^q)
-// (exactly w * 10^q when no digits were dropped).  Returns the binary32
-// magnitude the value rounds to, or decided = false where the value may lie
-// on or next to a midpoint and only the exact comparison can tell.
-inline FastConversion fast_binary32(std::uint64_t w, int q) {
+// (exactly w * 10^q when no digits were dropped).  Stores in `bits` the
+// binary32 magnitude the value rounds to and returns true; or returns false
+// where the value may lie on or next to a midpoint and only the exact
+// comparison can tell, `bits` then holding a magnitude next to it.  (A flag
+// and a reference rather than a returned pair: inlined, both stay in
+// registers.)
+inline bool fast_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
   // binary64: 52 fraction bits, exponent bias 1023.  Where the product lies
   // in binary32's normal range [2^-126, 2^128), binary32 keeps 23 of those
   // fraction bits and the 29 below decide the rounding: the hardware's
@@ -78,12 +76,12 @@ inline FastConversion fast_binary32(std::uint64_t w, int q) {
   const auto raw = std::bit_cast<std::uint64_t>(product);
   if ((raw >> kBinary64FractionBits) - kMinNormalField < kNormalBinades) {
     const std::uint64_t dropped = raw & kDroppedMask;
-    const bool near_midpoint = dropped - (kHalf - kFastMargin) <= 2 * kFastMargin;
-    return {std::bit_cast<std::uint32_t>(static_cast<float>(product)), !near_midpoint};
+    bits = std::bit_cast<std::uint32_t>(static_cast<float>(product));
+    return dropped - (kHalf - kFastMargin) > 2 * kFastMargin;
   }
   bool near_midpoint;
-  const std::uint32_t bits = round_to_binary32(product, kFastMargin, near_midpoint);
-  return {bits, !near_midpoint};
+  bits = round_to_binary32(product, kFastMargin, near_midpoint);
+  return !near_midpoint;
 }
 
 }  // namespace morvalde

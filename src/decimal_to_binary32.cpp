@@ -29,9 +29,9 @@ std::uint32_t decimal_to_binary32(const DecimalNumber& n) {
   const int leading_count = std::min(n.digit_count, kLeadingDigits);
   const int q =
       static_cast<int>(n.exponent + (n.digit_count - leading_count));
-  const FastConversion fast = fast_binary32(n.leading, q);
-  if (fast.decided) return sign | fast.bits;
-  return sign | exact_binary32(n, fast.bits);
+  std::uint32_t bits;
+  if (fast_binary32(n.leading, q, bits)) return sign | bits;
+  return sign | exact_binary32(n, bits);
 }
 
 std::uint32_t short_decimal_to_binary32_exact(bool negative, std::uint64_t digits,

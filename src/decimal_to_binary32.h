@@ -31,8 +31,8 @@ inline std::uint32_t short_decimal_to_binary32(bool negative, std::uint64_t digi
   // (see kMinFastExponent); outside it the value reads as zero or infinity.
   if (digits == 0 || exponent < kMinFastExponent) return sign;
   if (exponent > kMaxFastExponent) return sign | kBinary32Infinity;
-  const FastConversion fast = fast_binary32(digits, exponent);
-  if (fast.decided) return sign | fast.bits;
+  std::uint32_t bits;
+  if (fast_binary32(digits, exponent, bits)) return sign | bits;
   return short_decimal_to_binary32_exact(negative, digits, exponent);
 }
 
