@@ -255,7 +255,7 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
   std::size_t count;
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
   const std::size_t records =
-      vector_token_scan_supported()
+      vector_token_scan_in_use()
           ? convert_stretch_vector(text, size, starts, ends, count, output)
           : convert_stretch_portable(text, size, starts, ends, count, output);
 #else

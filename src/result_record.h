@@ -104,6 +104,11 @@ class ResultTextReader {
   // Skips characters that are white space (or, with false, that are not);
   // returns the first character that ends the run, or -1 at the end.
   int skip_run(bool white_space);
+  // Skips white space; returns the first other character, or -1 at the end.
+  int skip_white_space();
+  // Discards characters up to the next white space or the end of the input.
+  void discard_token();
+
   // The most and the least text the fast path takes at once, multiples of
   // 64.  It takes the most while every record it meets is of common tokens:
   // the tokens of the record cut at the end are found twice, which costs
@@ -116,10 +121,6 @@ class ResultTextReader {
   static constexpr std::size_t kMaxStretch = 16384;
   static constexpr std::size_t kMinStretch = 256;
   static constexpr int kMaxPause = 64;
-  // Skips white space; returns the first other character, or -1 at the end.
-  int skip_white_space();
-  // Discards characters up to the next white space or the end of the input.
-  void discard_token();
 
   InputStream& input_;
   bool end_of_input_ = false;

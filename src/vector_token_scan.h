@@ -29,6 +29,11 @@ namespace morvalde {
 
 // True when the processor runs the functions below (SSE4.2 and POPCNT).
 bool vector_token_scan_supported();
+// Whether the fast path of a record uses them: where they are supported,
+// unless turned off (the tests turn them off to run the portable readers
+// through whole conversions).
+bool vector_token_scan_in_use();
+void use_vector_token_scan(bool on);
 
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
 

@@ -8,6 +8,7 @@
 
 #include "reference_reader.h"
 #include "test_support.h"
+#include "vector_token_scan.h"
 
 namespace morvalde::testing {
 namespace {
@@ -161,6 +162,12 @@ TEST(Conversion, AgreesWithReferenceReaderOnRandomTexts) {
       ASSERT_EQ(hex(convert_text(text, block)), hex(expected))
           << "text " << i << ", block size " << block;
     }
+    // The portable in-buffer readers, which processors without the vector
+    // ones use.
+    use_vector_token_scan(false);
+    const std::string portable = convert_text(text);
+    use_vector_token_scan(true);
+    ASSERT_EQ(hex(portable), hex(expected)) << "text " << i << ", portable readers";
   }
   // The texts must reach the writing of records, not only their dropping.
   EXPECT_GT(entries, 300u);

@@ -14,6 +14,7 @@
 
 #include "exact_reference.h"
 #include "test_support.h"
+#include "vector_token_scan.h"
 
 namespace morvalde::testing {
 namespace {
@@ -99,6 +100,11 @@ TEST(RealTokenCorpus, SameThroughTinyBlocks) {
 
 TEST(RealTokenCorpus, SameInWholeRecords) {
   expect_patterns_in_records(corpus());
+  // Again with the portable in-buffer readers, which processors without the
+  // vector ones use.
+  use_vector_token_scan(false);
+  expect_patterns_in_records(corpus());
+  use_vector_token_scan(true);
 }
 
 TEST(RealTokens, HardCases) {
