@@ -52,6 +52,23 @@ inline std::uint64_t digits_value(const char* p, int n) {
          swar::digits_value(swar::load8(p + n - 8), 8);
 }
 
+// Reads the exponent of a token of `length` characters at p whose exponent
+// mark stands at p[mark]: an optional sign, then 1 to kMaxExponentDigits
+// digits up to the token's end.  `digit_bytes` has bit i set when p[i] is
+// a digit.  False when the rest of the token is not of that form.
+inline bool read_exponent(const char* p, int mark, int length, std::uint32_t digit_bytes,
+                          int& exponent) {
+  const char sign = p[mark + 1];
+  const int digits_at = mark + 1 + ((sign == '-') | (sign == '+'));
+  const int count = length - digits_at;
+  const std::uint32_t digits = low_bits(length) & ~low_bits(digits_at);
+  if (count == 0 || count > kMaxExponentDigits || (digit_bytes & digits) != digits)
+    return false;
+  exponent = static_cast<int>(swar::digits_value(swar::load8(p + digits_at), count));
+  if (sign == '-') exponent = -exponent;
+  return true;
+}
+
 }  // namespace token_scan_detail
 
 // Both readers take the token of `length` characters at p (length >= 1) and
@@ -94,17 +111,8 @@ inline bool scan_real(const char* p, int length, ShortDecimal& out) {
       fraction_count > kMaxPartDigits)
     return false;
   int exponent = 0;
-  if (marks != 0) {
-    const char exponent_sign = p[mantissa_end + 1];
-    const int digits_at =
-        mantissa_end + 1 + ((exponent_sign == '-') | (exponent_sign == '+'));
-    const int count = length - digits_at;
-    const std::uint32_t digits = in_token & ~low_bits(digits_at);
-    if (count == 0 || count > kMaxExponentDigits || (classes.digit & digits) != digits)
-      return false;
-    exponent = static_cast<int>(swar::digits_value(swar::load8(p + digits_at), count));
-    if (exponent_sign == '-') exponent = -exponent;
-  }
+  if (marks != 0 && !read_exponent(p, mantissa_end, length, classes.digit, exponent))
+    return false;
   out.negative = *p == '-';
   out.digits = digits_value(p + sign, integer_count) * kIntegerPowersOfTen[fraction_count] +
                digits_value(p + point_at + 1, fraction_count);

@@ -151,19 +151,10 @@ MORVALDE_VECTOR_TARGET inline bool vector_scan_real(const char* p, int length,
     return false;
   int exponent = 0;
   if (mantissa_end < length) {
-    const char exponent_sign = p[mantissa_end + 1];
-    const int digits_at =
-        mantissa_end + 1 + ((exponent_sign == '-') | (exponent_sign == '+'));
-    const int count = length - digits_at;
     const auto digit_bytes = static_cast<std::uint32_t>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(9)), _mm_set1_epi8(9))));
-    const std::uint32_t wanted =
-        ((std::uint32_t{1} << length) - 1) & ~((std::uint32_t{1} << digits_at) - 1);
-    if (count == 0 || count > token_scan_detail::kMaxExponentDigits ||
-        (digit_bytes & wanted) != wanted)
+    if (!token_scan_detail::read_exponent(p, mantissa_end, length, digit_bytes, exponent))
       return false;
-    exponent = static_cast<int>(swar::digits_value(swar::load8(p + digits_at), count));
-    if (exponent_sign == '-') exponent = -exponent;
   }
   out.negative = *p == '-';
   out.digits = digits;
