@@ -1,6 +1,6 @@
 // Classifies bytes of text many at once, one bit per byte: 64 at a time
 // into white space and the rest (to find the tokens), 16 or 32 at a time
-// into the classes a number token is made of.  SSE2 (part of every x86-64)
+// into the classes a number token is made of (its length is known by then).  SSE2 (part of every x86-64)
 // where the compiler offers it, a plain loop elsewhere.
 #pragma once
 
@@ -14,7 +14,6 @@ namespace morvalde {
 
 // Bit i describes byte i; only the low 16 bits are used by classify16.
 struct ByteClasses {
-  std::uint32_t space;     // space, or tab, LF, VT, FF, CR (9 to 13)
   std::uint32_t digit;     // '0' to '9'
   std::uint32_t point;     // '.'
   std::uint32_t exponent;  // 'e' or 'E'
@@ -46,15 +45,13 @@ inline std::uint64_t white_space64(const char* p) {
 
 inline ByteClasses classify16(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i is_space = is_white_space16(v);
   const __m128i is_digit =
       _mm_cmplt_epi8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>('0' + 128))),
                      _mm_set1_epi8(static_cast<char>(10 - 128)));
   const __m128i is_point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
   const __m128i is_exponent =
       _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-  return {static_cast<std::uint32_t>(_mm_movemask_epi8(is_space)),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(is_digit)),
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(is_digit)),
           static_cast<std::uint32_t>(_mm_movemask_epi8(is_point)),
           static_cast<std::uint32_t>(_mm_movemask_epi8(is_exponent))};
 }
@@ -71,10 +68,9 @@ inline std::uint64_t white_space64(const char* p) {
 }
 
 inline ByteClasses classify16(const char* p) {
-  ByteClasses classes{0, 0, 0, 0};
+  ByteClasses classes{0, 0, 0};
   for (int i = 0; i < 16; ++i) {
     const auto b = static_cast<unsigned char>(p[i]);
-    classes.space |= static_cast<std::uint32_t>(b == ' ' || (b >= 9 && b <= 13)) << i;
     classes.digit |= static_cast<std::uint32_t>(b >= '0' && b <= '9') << i;
     classes.point |= static_cast<std::uint32_t>(b == '.') << i;
     classes.exponent |= static_cast<std::uint32_t>((b | 0x20) == 'e') << i;
@@ -88,8 +84,8 @@ inline ByteClasses classify16(const char* p) {
 inline ByteClasses classify32(const char* p) {
   const ByteClasses low = classify16(p);
   const ByteClasses high = classify16(p + 16);
-  return {low.space | high.space << 16, low.digit | high.digit << 16,
-          low.point | high.point << 16, low.exponent | high.exponent << 16};
+  return {low.digit | high.digit << 16, low.point | high.point << 16,
+          low.exponent | high.exponent << 16};
 }
 
 }  // namespace morvalde
