@@ -83,6 +83,14 @@ constexpr KeepTable make_keep_table() {
 
 alignas(16) inline constexpr KeepTable kKeep = make_keep_table();
 
+// Bit i set when byte i of v (text less '0' in every byte) is 0 to 9, i.e.
+// was a digit: any other byte is above 9 once '0' is taken off, wrapping
+// below it.
+MORVALDE_VECTOR_TARGET inline std::uint32_t digit_bytes(__m128i v) {
+  const __m128i nine = _mm_set1_epi8(9);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, nine), nine)));
+}
+
 // The digits of a token: the value of the `count` digits gathered from
 // bytes 0 to end - 1 of v (the token less '0' in every byte), byte `skip`
 // left out.  False when one of them is not a digit.
@@ -92,11 +100,8 @@ MORVALDE_VECTOR_TARGET inline bool gathered_value(__m128i v, int end, int skip, 
       _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.control[end][skip]));
   const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kKeep.mask[count]));
   const __m128i digits = _mm_and_si128(_mm_shuffle_epi8(v, control), keep);
-  // Every byte must be 0 to 9: a byte other than a digit is above 9 once
-  // '0' is taken off, wrapping below it.
-  const __m128i nine = _mm_set1_epi8(9);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(digits, nine), nine)) != 0xFFFF)
-    return false;
+  // Every byte must be 0 to 9: the gathered digits, and zeros in front.
+  if (digit_bytes(digits) != 0xFFFF) return false;
   // Pairs, fours, eights: byte 2k is the more significant of pair k.
   const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
   const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
@@ -151,9 +156,7 @@ MORVALDE_VECTOR_TARGET inline bool vector_scan_real(const char* p, int length,
     return false;
   int exponent = 0;
   if (mantissa_end < length) {
-    const auto digit_bytes = static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(9)), _mm_set1_epi8(9))));
-    if (!token_scan_detail::read_exponent(p, mantissa_end, length, digit_bytes, exponent))
+    if (!token_scan_detail::read_exponent(p, mantissa_end, length, digit_bytes(v), exponent))
       return false;
   }
   out.negative = *p == '-';
