@@ -19,32 +19,48 @@
 #include "token_index.h"
 #include "token_scan.h"
 #include "vector_token_scan.h"
+#include "wide_record_scan.h"
 
 namespace {
 
 constexpr int kTokens = 10000;
 
+// One token of a style.
+std::string one_token(const std::string& style, std::mt19937_64& random) {
+  std::uniform_real_distribution<double> fixed(-999.0, 999.0), exponent(-20, 20);
+  char token[512];
+  const double scaled = std::pow(10.0, exponent(random)) * (random() & 1 ? -1 : 1);
+  if (style == "fixed") {
+    std::snprintf(token, sizeof token, "%10.6f", fixed(random));
+  } else if (style == "scientific") {
+    std::snprintf(token, sizeof token, "%15.7E", scaled);
+  } else if (style == "shortest") {
+    std::snprintf(token, sizeof token, "%.9g", static_cast<double>(static_cast<float>(scaled)));
+  } else if (style == "long") {  // 40 digits: past the fast path's 19
+    std::snprintf(token, sizeof token, "%.39e", scaled);
+  } else {  // "tie": exactly halfway between two binary32 values
+    std::snprintf(token, sizeof token, "%d", 16777217 + 2 * static_cast<int>(random() % 1000000));
+  }
+  return token;
+}
+
 // kTokens tokens of one style, separated by spaces.
 std::string tokens(const std::string& style) {
   std::mt19937_64 random(42);
-  std::uniform_real_distribution<double> fixed(-999.0, 999.0), exponent(-20, 20);
   std::string text;
-  char token[512];
-  for (int i = 0; i < kTokens; ++i) {
-    const double scaled = std::pow(10.0, exponent(random)) * (random() & 1 ? -1 : 1);
-    if (style == "fixed") {
-      std::snprintf(token, sizeof token, "%10.6f", fixed(random));
-    } else if (style == "scientific") {
-      std::snprintf(token, sizeof token, "%15.7E", scaled);
-    } else if (style == "shortest") {
-      std::snprintf(token, sizeof token, "%.9g", static_cast<double>(static_cast<float>(scaled)));
-    } else if (style == "long") {  // 40 digits: past the fast path's 19
-      std::snprintf(token, sizeof token, "%.39e", scaled);
-    } else {  // "tie": exactly halfway between two binary32 values
-      std::snprintf(token, sizeof token, "%d", 16777217 + 2 * static_cast<int>(random() % 1000000));
-    }
-    text += token;
-    text += ' ';
+  for (int i = 0; i < kTokens; ++i) text += one_token(style, random) + ' ';
+  return text;
+}
+
+// Records of four integers and eleven reals of one style, kTokens tokens
+// in all.
+std::string records(const std::string& style) {
+  std::mt19937_64 random(42);
+  std::string text;
+  for (int i = 0; i < kTokens / morvalde::kFieldsPerRecord; ++i) {
+    for (int j = 0; j < 4; ++j) text += std::to_string(random() % 100000) + ' ';
+    for (int j = 4; j < morvalde::kFieldsPerRecord; ++j) text += one_token(style, random) + ' ';
+    text += '\n';
   }
   return text;
 }
@@ -83,6 +99,111 @@ MORVALDE_VECTOR_TARGET std::uint32_t read_all_vector(const std::string& text, st
   return read_all(text, size, starts, ends, real, refused);
 }
 #endif
+
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+// Whole records through the record-at-once reader; returns the sum of the
+// values, or sets `refused` when the reader does not take a record.
+MORVALDE_WIDE_TARGET std::uint32_t read_records_wide(const std::string& text, std::size_t size,
+                                                     std::uint32_t* starts, std::uint32_t* ends,
+                                                     bool& refused) {
+  const std::size_t count = morvalde::index_tokens(text.data(), size, starts, ends);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i + morvalde::kFieldsPerRecord <= count;
+       i += morvalde::kFieldsPerRecord) {
+    std::uint32_t values[morvalde::kFieldsPerRecord];
+    if (!morvalde::wide_read_record(text.data(), starts + i, ends + i, values)) {
+      refused = true;
+      break;
+    }
+    for (const std::uint32_t v : values) sum += v;
+  }
+  return sum;
+}
+#endif
+
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+// The same one token at a time with the vector readers.
+MORVALDE_VECTOR_TARGET std::uint32_t read_records_vector(const std::string& text,
+                                                         std::size_t size, std::uint32_t* starts,
+                                                         std::uint32_t* ends, bool& refused) {
+  const std::size_t count = morvalde::index_tokens(text.data(), size, starts, ends);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* p = text.data() + starts[i];
+    const int length = static_cast<int>(ends[i] - starts[i]);
+    std::uint32_t value;
+    morvalde::ShortDecimal d;
+    if (i % morvalde::kFieldsPerRecord < 4) {
+      if (!morvalde::vector_scan_integer(p, length, value)) {
+        refused = true;
+        break;
+      }
+    } else {
+      if (!morvalde::vector_scan_real(p, length, d)) {
+        refused = true;
+        break;
+      }
+      value = morvalde::short_decimal_to_binary32(d.negative, d.digits, d.exponent);
+    }
+    sum += value;
+  }
+  return sum;
+}
+#endif
+
+// Records (four integers, eleven reals of the style) read whole: `wide`
+// with the record-at-once reader, else one token at a time with the vector
+// readers.  Items are tokens.
+void whole_records(benchmark::State& state, const std::string& style, bool wide) {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+  if (!morvalde::vector_token_scan_supported() ||
+      (wide && !morvalde::wide_record_scan_supported())) {
+    state.SkipWithError("this processor lacks the reader's instructions");
+    return;
+  }
+  std::string text = records(style);
+  const std::size_t size = (text.size() + 63) / 64 * 64;
+  text.append(size - text.size(), ' ');
+  text.append(128, '\0');
+  std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
+  std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
+  for (auto _ : state) {
+    bool refused = false;
+    const std::uint32_t sum =
+        wide ? read_records_wide(text, size, starts.data(), ends.data(), refused)
+             : read_records_vector(text, size, starts.data(), ends.data(), refused);
+    if (refused) {
+      state.SkipWithError("record not taken by the reader");
+      break;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * (kTokens / morvalde::kFieldsPerRecord) *
+                          morvalde::kFieldsPerRecord);
+#else
+  state.SkipWithError("built without the vector readers");
+  (void)style;
+  (void)wide;
+#endif
+}
+
+// Finding the tokens alone, the first stage of every in-buffer reader.
+void token_index(benchmark::State& state, const std::string& style) {
+  std::string text = tokens(style);
+  const std::size_t size = (text.size() + 63) / 64 * 64;
+  text.append(size - text.size(), ' ');
+  text.append(128, '\0');
+  std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
+  std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
+  for (auto _ : state) {
+    const std::size_t count =
+        morvalde::index_tokens(text.data(), size, starts.data(), ends.data());
+    benchmark::DoNotOptimize(count);
+    benchmark::DoNotOptimize(starts.data());
+    benchmark::DoNotOptimize(ends.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kTokens);
+}
 
 void in_buffer(benchmark::State& state, const std::string& style, bool vector) {
   if (vector && !morvalde::vector_token_scan_supported()) {
@@ -138,6 +259,13 @@ BENCHMARK_CAPTURE(in_buffer, fixed_vector, std::string("fixed"), true);
 BENCHMARK_CAPTURE(in_buffer, scientific_vector, std::string("scientific"), true);
 BENCHMARK_CAPTURE(in_buffer, shortest_vector, std::string("shortest"), true);
 BENCHMARK_CAPTURE(in_buffer, tie_vector, std::string("tie"), true);
+BENCHMARK_CAPTURE(whole_records, fixed, std::string("fixed"), false);
+BENCHMARK_CAPTURE(whole_records, scientific, std::string("scientific"), false);
+BENCHMARK_CAPTURE(whole_records, shortest, std::string("shortest"), false);
+BENCHMARK_CAPTURE(whole_records, fixed_wide, std::string("fixed"), true);
+BENCHMARK_CAPTURE(whole_records, scientific_wide, std::string("scientific"), true);
+BENCHMARK_CAPTURE(whole_records, shortest_wide, std::string("shortest"), true);
+BENCHMARK_CAPTURE(token_index, fixed, std::string("fixed"));
 BENCHMARK_CAPTURE(field_read, fixed, std::string("fixed"));
 BENCHMARK_CAPTURE(field_read, shortest, std::string("shortest"));
 BENCHMARK_CAPTURE(field_read, long, std::string("long"));

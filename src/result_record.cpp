@@ -10,6 +10,7 @@
 #include "token_index.h"
 #include "token_scan.h"
 #include "vector_token_scan.h"
+#include "wide_record_scan.h"
 
 namespace morvalde {
 namespace {
@@ -184,17 +185,16 @@ template <class IntegerReader, class RealReader>
 
 // Converts the records whose tokens index_tokens found, `count` of them in
 // all, 15 to a record; returns how many records were taken before the
-// first that the readers refuse.
-template <class IntegerReader, class RealReader>
+// first that `read` refuses.  `read(tokens, values)` is one of the record
+// readers below.
+template <class RecordReader>
 [[gnu::always_inline]] inline std::size_t convert_records(
     const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
-    std::size_t count, IntegerReader integer, RealReader real, OutputStream& output) {
+    std::size_t count, RecordReader read, OutputStream& output) {
   std::size_t taken = 0;
   while (taken + kFieldsPerRecord <= count) {
     std::uint32_t values[kFieldsPerRecord];
-    if (!read_record_tokens(RecordTokens{text, starts + taken, ends + taken}, integer, real,
-                            values))
-      break;
+    if (!read(RecordTokens{text, starts + taken, ends + taken}, values)) break;
     store_entry(values, output.claim(kEntrySize));
     taken += kFieldsPerRecord;
   }
@@ -208,18 +208,17 @@ std::size_t convert_stretch_portable(const char* text, std::size_t size,
                                      std::uint32_t* starts, std::uint32_t* ends,
                                      std::size_t& count, OutputStream& output) {
   count = index_tokens(text, size, starts, ends);
-  return convert_records(text, starts, ends, count, scan_integer, scan_real, output);
+  const auto read = [](const RecordTokens& tokens, std::uint32_t(&values)[kFieldsPerRecord]) {
+    return read_record_tokens(tokens, scan_integer, scan_real, values);
+  };
+  return convert_records(text, starts, ends, count, read, output);
 }
 
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-// The same with the vector readers for tokens of up to 16 characters, the
+// The one-token vector readers for tokens of up to 16 characters, the
 // portable ones for longer tokens.
-MORVALDE_VECTOR_TARGET std::size_t convert_stretch_vector(const char* text, std::size_t size,
-                                                          std::uint32_t* starts,
-                                                          std::uint32_t* ends,
-                                                          std::size_t& count,
-                                                          OutputStream& output) {
-  count = index_tokens(text, size, starts, ends);
+MORVALDE_VECTOR_TARGET inline bool read_record_vector(
+    const RecordTokens& tokens, std::uint32_t (&values)[kFieldsPerRecord]) {
   const auto integer = [](const char* p, int length, std::uint32_t& value)
                            MORVALDE_VECTOR_TARGET {
     return length <= 16 ? vector_scan_integer(p, length, value)
@@ -228,7 +227,36 @@ MORVALDE_VECTOR_TARGET std::size_t convert_stretch_vector(const char* text, std:
   const auto real = [](const char* p, int length, ShortDecimal& out) MORVALDE_VECTOR_TARGET {
     return length <= 16 ? vector_scan_real(p, length, out) : scan_real(p, length, out);
   };
-  return convert_records(text, starts, ends, count, integer, real, output);
+  return read_record_tokens(tokens, integer, real, values);
+}
+
+// The same as convert_stretch_portable with the one-token vector readers.
+MORVALDE_VECTOR_TARGET std::size_t convert_stretch_vector(const char* text, std::size_t size,
+                                                          std::uint32_t* starts,
+                                                          std::uint32_t* ends,
+                                                          std::size_t& count,
+                                                          OutputStream& output) {
+  count = index_tokens(text, size, starts, ends);
+  return convert_records(text, starts, ends, count, read_record_vector, output);
+}
+#endif
+
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+// Reads a record all at once; a record with a token the wide
+// readers refuse (one longer than 16 characters, say) is read again one
+// token at a time.
+MORVALDE_WIDE_TARGET inline bool read_record_wide(const RecordTokens& tokens,
+                                                  std::uint32_t (&values)[kFieldsPerRecord]) {
+  return wide_read_record(tokens.text, tokens.starts, tokens.ends, values) ||
+         read_record_vector(tokens, values);
+}
+
+// The same as convert_stretch_portable with the wide readers.
+MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::size_t size,
+                                                      std::uint32_t* starts, std::uint32_t* ends,
+                                                      std::size_t& count, OutputStream& output) {
+  count = index_tokens(text, size, starts, ends);
+  return convert_records(text, starts, ends, count, read_record_wide, output);
 }
 #endif
 
@@ -253,7 +281,14 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
   std::uint32_t* const starts = token_starts_.get();
   std::uint32_t* const ends = token_ends_.get();
   std::size_t count;
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+  const std::size_t records =
+      wide_record_scan_in_use() && vector_token_scan_in_use()
+          ? convert_stretch_wide(text, size, starts, ends, count, output)
+      : vector_token_scan_in_use()
+          ? convert_stretch_vector(text, size, starts, ends, count, output)
+          : convert_stretch_portable(text, size, starts, ends, count, output);
+#elif defined(MORVALDE_VECTOR_TOKEN_SCAN)
   const std::size_t records =
       vector_token_scan_in_use()
           ? convert_stretch_vector(text, size, starts, ends, count, output)

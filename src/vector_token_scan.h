@@ -19,7 +19,7 @@
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define MORVALDE_VECTOR_TOKEN_SCAN 1
-#include <immintrin.h>
+#include "x86_intrinsics.h"
 #define MORVALDE_VECTOR_TARGET __attribute__((target("sse4.2,popcnt")))
 #else
 #define MORVALDE_VECTOR_TARGET

@@ -9,6 +9,7 @@
 #include "reference_reader.h"
 #include "test_support.h"
 #include "vector_token_scan.h"
+#include "wide_record_scan.h"
 
 namespace morvalde::testing {
 namespace {
@@ -162,11 +163,15 @@ TEST(Conversion, AgreesWithReferenceReaderOnRandomTexts) {
       ASSERT_EQ(hex(convert_text(text, block)), hex(expected))
           << "text " << i << ", block size " << block;
     }
-    // The portable in-buffer readers, which processors without the vector
-    // ones use.
+    // The one-token vector readers, which processors without AVX-512 use,
+    // and the portable ones, for processors without SSE4.2.
+    use_wide_record_scan(false);
+    const std::string one_token = convert_text(text);
+    ASSERT_EQ(hex(one_token), hex(expected)) << "text " << i << ", one-token readers";
     use_vector_token_scan(false);
     const std::string portable = convert_text(text);
     use_vector_token_scan(true);
+    use_wide_record_scan(true);
     ASSERT_EQ(hex(portable), hex(expected)) << "text " << i << ", portable readers";
   }
   // The texts must reach the writing of records, not only their dropping.

@@ -15,6 +15,7 @@
 #include "exact_reference.h"
 #include "test_support.h"
 #include "vector_token_scan.h"
+#include "wide_record_scan.h"
 
 namespace morvalde::testing {
 namespace {
@@ -100,11 +101,14 @@ TEST(RealTokenCorpus, SameThroughTinyBlocks) {
 
 TEST(RealTokenCorpus, SameInWholeRecords) {
   expect_patterns_in_records(corpus());
-  // Again with the portable in-buffer readers, which processors without the
-  // vector ones use.
+  // Again with the one-token vector readers, which processors without
+  // AVX-512 use, and with the portable ones, for processors without SSE4.2.
+  use_wide_record_scan(false);
+  expect_patterns_in_records(corpus());
   use_vector_token_scan(false);
   expect_patterns_in_records(corpus());
   use_vector_token_scan(true);
+  use_wide_record_scan(true);
 }
 
 TEST(RealTokens, HardCases) {

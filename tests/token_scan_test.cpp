@@ -4,13 +4,18 @@
 // 64-byte chunks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "token_index.h"
 #include "token_scan.h"
 #include "vector_token_scan.h"
+#include "result_record.h"
+#include "wide_record_scan.h"
+#include "decimal_to_binary32.h"
 
 namespace morvalde::testing {
 namespace {
@@ -76,9 +81,10 @@ bool vector_applies(const std::string& token) {
   return vector_token_scan_supported() && token.size() <= 16;
 }
 
-TEST(InBufferReaders, RealTokens) {
+// Real tokens and what the in-buffer readers make of them.
+std::vector<std::pair<std::string, std::optional<Decimal>>> real_cases() {
   const std::optional<Decimal> refused;
-  const std::vector<std::pair<std::string, std::optional<Decimal>>> cases = {
+  return {
       {"0", Decimal{false, 0, 0}},
       {"-297.905569", Decimal{true, 297905569, -6}},
       {"+1.5E+05", Decimal{false, 15, 4}},
@@ -105,8 +111,19 @@ TEST(InBufferReaders, RealTokens) {
       {"1e5e3", refused}, {"nan", refused}, {"1,5", refused}, {"\xd9\xa1", refused},
       {std::string("1\0" "2", 3), refused},
       {"1234567890123456789012345678901234", refused},  // 32 characters or more
+      // RecordValues the fast conversion leaves to the exact one, or that read as
+      // a zero or an infinity.
+      {"16777217", Decimal{false, 16777217, 0}},  // a tie
+      {"-0.0", Decimal{true, 0, -1}},
+      {"1e-46", Decimal{false, 1, -46}},
+      {"-1e39", Decimal{true, 1, 39}},
+      {"1.17549435e-38", Decimal{false, 117549435, -46}},  // near the least normal
+      {"1e-9999", Decimal{false, 1, -9999}},
   };
-  for (const auto& [token, expected] : cases) {
+}
+
+TEST(InBufferReaders, RealTokens) {
+  for (const auto& [token, expected] : real_cases()) {
     EXPECT_EQ(portable_real(token), expected) << "token \"" << token << "\"";
     if (vector_applies(token)) {
       EXPECT_EQ(vector_real(token), expected) << "vector, token \"" << token << "\"";
@@ -114,9 +131,10 @@ TEST(InBufferReaders, RealTokens) {
   }
 }
 
-TEST(InBufferReaders, IntegerTokens) {
+// Integer tokens and what the in-buffer readers make of them.
+std::vector<std::pair<std::string, std::optional<std::uint32_t>>> integer_cases() {
   const std::optional<std::uint32_t> refused;
-  const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases = {
+  return {
       {"13388", 13388u},
       {"-2", 0xFFFFFFFEu},
       {"+7", 7u},
@@ -127,12 +145,145 @@ TEST(InBufferReaders, IntegerTokens) {
       {"12.5", refused}, {"-", refused}, {"+-1", refused}, {"1e5", refused},
       {"x1", refused},
   };
-  for (const auto& [token, expected] : cases) {
+}
+
+TEST(InBufferReaders, IntegerTokens) {
+  for (const auto& [token, expected] : integer_cases()) {
     EXPECT_EQ(portable_integer(token), expected) << "token \"" << token << "\"";
     if (vector_applies(token)) {
       EXPECT_EQ(vector_integer(token), expected) << "vector, token \"" << token << "\"";
     }
   }
+}
+
+using RecordValues = std::array<std::uint32_t, kFieldsPerRecord>;
+
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+MORVALDE_WIDE_TARGET bool read_wide(const char* text, const std::uint32_t* starts,
+                                    const std::uint32_t* ends,
+                                    std::uint32_t (&values)[kFieldsPerRecord]) {
+  return wide_read_record(text, starts, ends, values);
+}
+#endif
+
+// A record's fifteen tokens through the record-at-once reader.
+std::optional<RecordValues> wide_record(const std::vector<std::string>& tokens) {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+  std::string text;
+  for (const std::string& token : tokens) text += token + " ";
+  const std::size_t size = (text.size() + 63) / 64 * 64;
+  text.append(size - text.size(), ' ');
+  text.append(128, '\0');  // the padding after the input buffer's data
+  std::vector<std::uint32_t> starts(token_index_room(size)), ends(token_index_room(size));
+  if (index_tokens(text.data(), size, starts.data(), ends.data()) != kFieldsPerRecord) return {};
+  std::uint32_t values[kFieldsPerRecord];
+  if (!read_wide(text.data(), starts.data(), ends.data(), values)) return std::nullopt;
+  RecordValues out;
+  std::copy(std::begin(values), std::end(values), out.begin());
+  return out;
+#else
+  (void)tokens;
+  return std::nullopt;
+#endif
+}
+
+// The same one token at a time with the portable readers.
+std::optional<RecordValues> portable_record(const std::vector<std::string>& tokens) {
+  RecordValues out;
+  for (int i = 0; i < kFieldsPerRecord; ++i) {
+    const std::string& token = tokens[static_cast<std::size_t>(i)];
+    if (token.size() > 16) return std::nullopt;  // the record reader's limit
+    if (i < 4) {
+      const std::optional<std::uint32_t> value = portable_integer(token);
+      if (!value) return std::nullopt;
+      out[static_cast<std::size_t>(i)] = *value;
+    } else {
+      const std::optional<Decimal> d = portable_real(token);
+      if (!d) return std::nullopt;
+      out[static_cast<std::size_t>(i)] = short_decimal_to_binary32(d->negative, d->digits, d->exponent);
+    }
+  }
+  return out;
+}
+
+std::string record_text(const std::vector<std::string>& tokens) {
+  std::string text;
+  for (const std::string& token : tokens) text.append("\"").append(token).append("\" ");
+  return text;
+}
+
+// Each token of the tables in every place of its kind in a record (every
+// lane of the reader's registers), and each real in all eleven places at
+// once: the record reader takes the record exactly when the portable
+// readers take every token, with the same values.
+TEST(RecordReader, AgreesWithPortableReadersOnTheTables) {
+  if (!wide_record_scan_supported()) GTEST_SKIP() << "this processor has no AVX-512";
+  std::vector<std::vector<std::string>> records;
+  const std::vector<std::string> plain = {"13388", "-2", "+7", "0",     "1.5",  "-297.905569",
+                                          "2e3",   "-4.5E-06", ".25", "7",    "-0.001",
+                                          "1e1",   "3.",   "+8.75", "99999.9"};
+  for (const auto& [token, expected] : integer_cases())
+    for (std::size_t place = 0; place < 4; ++place) {
+      records.push_back(plain);
+      records.back()[place] = token;
+    }
+  for (const auto& [token, expected] : real_cases()) {
+    for (std::size_t place = 4; place < kFieldsPerRecord; ++place) {
+      records.push_back(plain);
+      records.back()[place] = token;
+    }
+    records.push_back(plain);
+    std::fill(records.back().begin() + 4, records.back().end(), token);
+  }
+  for (const std::vector<std::string>& record : records)
+    EXPECT_EQ(wide_record(record), portable_record(record)) << record_text(record);
+}
+
+// Random records of tokens near the readers' limits: lengths 15 to 17,
+// signs, points, exponents of 0 to 5 digits, stray characters.
+TEST(RecordReader, AgreesWithPortableReadersOnRandomRecords) {
+  if (!wide_record_scan_supported()) GTEST_SKIP() << "this processor has no AVX-512";
+  std::mt19937_64 random(7);
+  const std::string alphabet = "0123456789012345678901234567890123456789..--++eE x";
+  const auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+  const auto digits = [&](std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('0' + random() % 10);
+    return out;
+  };
+  std::size_t taken = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<std::string> record;
+    for (int i = 0; i < kFieldsPerRecord; ++i) {
+      std::string token;
+      if (random() % 300 == 0) {  // any characters of the token alphabet
+        for (std::size_t k = 1 + random() % 17; k > 0; --k) {
+          const char c = pick(alphabet);
+          if (c != ' ') token += c;
+        }
+        if (token.empty()) token.push_back('0');
+      } else if (i < 4) {  // an integer, at times too long
+        if (random() % 4 == 0) token += pick("+-");
+        token += digits(1 + random() % (random() % 50 == 0 ? 17 : 9));
+      } else {  // a real: sign, digits, point, digits, exponent
+        if (random() % 3 == 0) token += pick("+-");
+        token += digits(random() % 8);
+        if (random() % 4 != 0) token += '.';
+        token += digits(random() % 9);
+        if (token.empty() || token == "." || token == "-" || token == "+") token += '5';
+        if (random() % 2) {
+          token += pick("eE");
+          if (random() % 3) token += pick("+-");
+          token += digits(random() % 60 == 0 ? 5 * (random() % 2) : 1 + random() % 4);
+        }
+      }
+      record.push_back(token);
+    }
+    const std::optional<RecordValues> expected = portable_record(record);
+    EXPECT_EQ(wide_record(record), expected) << record_text(record);
+    taken += expected.has_value();
+  }
+  EXPECT_GT(taken, 100u);  // the records taken are not a handful
 }
 
 // Tokens and runs of white space of every length across the edges of the

@@ -1,0 +1,318 @@
+// Reading of a whole record at once with AVX-512 (its byte, doubleword and
+// conflict-detection sets and the byte permute), where the processor has
+// it: the run-time check is wide_record_scan_supported(), and the function
+// here may be called only when it is true.  For every token of at most 16
+// characters the result is what scan_integer, or scan_real and
+// short_decimal_to_binary32, give; a token those refuse, or a longer one,
+// makes the record refuse.
+//
+// The idea: the record's fifteen tokens take the sixteen 16-byte lanes of
+// four 64-byte registers, token i in lane i % 4 of register i / 4 (lane 15
+// holds a copy of token 14).  The places that decide a token's form (where
+// its mantissa ends, where its point stands, how many digits each part
+// has) are found for all sixteen tokens at once, one token to each 32-bit
+// element of a register.  Spread back over the lanes' bytes, they make the
+// controls of byte permutes that gather each token's mantissa digits, and
+// its exponent digits, right-aligned in its lane; multiply-adds then give
+// the values, and the conversion to binary32 runs in eight lanes of double
+// precision with the fast path's check (binary32_fast.h) per lane.  A value
+// that fails the check is settled one token at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "decimal_to_binary32.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MORVALDE_WIDE_RECORD_SCAN 1
+#include "x86_intrinsics.h"
+
+#include "binary32_fast.h"
+#include "float_layout.h"
+#define MORVALDE_WIDE_TARGET                                                                \
+  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi,sse4.2," \
+                        "popcnt")))
+#else
+#define MORVALDE_WIDE_TARGET
+#endif
+
+namespace morvalde {
+
+// True when the processor runs the function below.
+bool wide_record_scan_supported();
+// Whether the fast path of a record uses it: where it is supported, unless
+// turned off (the tests turn it off to run the one-token readers through
+// whole conversions).
+bool wide_record_scan_in_use();
+void use_wide_record_scan(bool on);
+
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+
+namespace wide_record_scan_detail {
+
+// The longest token taken, and the most exponent digits (as scan_real).
+inline constexpr int kMaxLength = 16;
+inline constexpr int kMaxExponentDigits = 4;
+// Tokens 0 to 3 are integers, 4 to 14 reals; element 15 copies token 14.
+inline constexpr __mmask16 kRealTokens = 0xFFF0;
+
+// Which bytes of the four registers match c, as one 16-bit mask per token.
+MORVALDE_WIDE_TARGET inline __m512i token_masks(const __m512i (&text)[4], char c) {
+  const __m512i wanted = _mm512_set1_epi8(c);
+  const __m256i masks = _mm256_set_epi64x(
+      static_cast<long long>(_mm512_cmpeq_epi8_mask(text[3], wanted)),
+      static_cast<long long>(_mm512_cmpeq_epi8_mask(text[2], wanted)),
+      static_cast<long long>(_mm512_cmpeq_epi8_mask(text[1], wanted)),
+      static_cast<long long>(_mm512_cmpeq_epi8_mask(text[0], wanted)));
+  return _mm512_cvtepu16_epi32(masks);
+}
+
+// The place of the lowest set bit of each element (nonzero).
+MORVALDE_WIDE_TARGET inline __m512i lowest_place(__m512i v) {
+  const __m512i lowest = _mm512_and_si512(v, _mm512_sub_epi32(_mm512_setzero_si512(), v));
+  return _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(lowest));
+}
+
+// For register r: the low byte of element 4r + j (token 4r + j) in every
+// byte of lane j.
+MORVALDE_WIDE_TARGET inline __m512i spread(__m512i v, int r) {
+  // Byte 16j + k takes byte 4 * (4r + j) = 16r + 4j.
+  const __m512i per_lane = _mm512_set_epi32(0x0C0C0C0C, 0x0C0C0C0C, 0x0C0C0C0C, 0x0C0C0C0C,
+                                            0x08080808, 0x08080808, 0x08080808, 0x08080808,
+                                            0x04040404, 0x04040404, 0x04040404, 0x04040404,
+                                            0, 0, 0, 0);
+  const __m512i index = _mm512_add_epi8(per_lane, _mm512_set1_epi8(static_cast<char>(16 * r)));
+  return _mm512_permutexvar_epi8(index, v);
+}
+
+// In every lane, byte i holds 15 - i: how far the byte stands from the
+// lane's end.
+MORVALDE_WIDE_TARGET inline __m512i from_lane_end() {
+  return _mm512_set4_epi32(0x00010203, 0x04050607, 0x08090A0B, 0x0C0D0E0F);
+}
+
+// In every lane, bytes 4 to 7 hold 3 to 0, the others 0xFF: the places of
+// the exponent's digits, right-aligned in the lane's second doubleword.
+MORVALDE_WIDE_TARGET inline __m512i exponent_places() {
+  return _mm512_set4_epi32(-1, -1, 0x00010203, -1);
+}
+
+// Pairs and fours of digits: bytes of 0 to 9 (the more significant first)
+// to one doubleword of four digits for every four bytes.
+MORVALDE_WIDE_TARGET inline __m512i four_digit_groups(__m512i digits) {
+  const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A));
+  return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+}
+
+// Sixteen right-aligned digits in each lane to their value, in the lane's
+// low 64-bit element (elements 0, 2, 4, 6).
+MORVALDE_WIDE_TARGET inline __m512i lane_values(__m512i digits) {
+  const __m512i fours = four_digit_groups(digits);
+  // Eight digits in each doubleword: bytes 0 to 7 in the low one.
+  const __m512i halves =
+      _mm512_madd_epi16(_mm512_packs_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
+  return _mm512_add_epi64(_mm512_mul_epu32(halves, _mm512_set1_epi64(100000000)),
+                          _mm512_srli_epi64(halves, 32));
+}
+
+// Elements I to I + 7 of v (counted modulo 16).
+template <int I>
+MORVALDE_WIDE_TARGET inline __m256i elements_from(__m512i v) {
+  return _mm512_castsi512_si256(_mm512_alignr_epi32(v, v, I));
+}
+
+// The fast conversion of binary32_fast.h in eight lanes, the same
+// operations in the same order giving the same bits: the binary32
+// magnitudes of w * 10^q, and the lanes it settles (w nonzero, q in the
+// table's range, the product normal and clear of a midpoint).
+MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8& settled) {
+  constexpr std::uint64_t kMinNormalField = kBinary64Bias - 126;
+  constexpr std::uint64_t kNormalBinades = 254;
+  constexpr int kDroppedBits = kBinary64FractionBits - kBinary32FractionBits;
+  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
+  const __m512i power_index = _mm512_sub_epi64(q, _mm512_set1_epi64(kMinFastExponent));
+  const __mmask8 fast =
+      _mm512_cmple_epu64_mask(power_index,
+                              _mm512_set1_epi64(kMaxFastExponent - kMinFastExponent)) &
+      _mm512_test_epi64_mask(w, w);
+  const __m512d power =
+      _mm512_mask_i64gather_pd(_mm512_setzero_pd(), fast, power_index, kPowersOfTen, 8);
+  const __m512d product = _mm512_mul_pd(_mm512_cvtepu64_pd(w), power);
+  const __m512i raw = _mm512_castpd_si512(product);
+  const __mmask8 normal = _mm512_cmplt_epu64_mask(
+      _mm512_sub_epi64(_mm512_srli_epi64(raw, kBinary64FractionBits),
+                       _mm512_set1_epi64(kMinNormalField)),
+      _mm512_set1_epi64(kNormalBinades));
+  const __mmask8 clear_of_midpoint = _mm512_cmpgt_epu64_mask(
+      _mm512_sub_epi64(_mm512_and_si512(raw, _mm512_set1_epi64(kDroppedMask)),
+                       _mm512_set1_epi64(kHalf - kFastMargin)),
+      _mm512_set1_epi64(2 * kFastMargin));
+  settled = fast & normal & clear_of_midpoint;
+  return _mm512_cvtpd_ps(product);
+}
+
+}  // namespace wide_record_scan_detail
+
+// Reads the fifteen tokens of a record, token i at text + starts[i] with
+// the white space after it at text + ends[i] (16 bytes readable from each
+// token's start), and stores the values in record order: the integers as
+// scan_integer gives them, the reals' binary32 patterns.  False when a
+// token is longer than 16 characters or not of the form its reader takes;
+// `values` is then unspecified.
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_read_record(
+    const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
+    std::uint32_t (&values)[15]) {
+  using namespace wide_record_scan_detail;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi32(1);
+
+  // Element 15 copies token 14, so that all sixteen are tokens.
+  const __m512i copy_last =
+      _mm512_set_epi32(14, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i first = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, starts));
+  const __m512i after = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, ends));
+  const __m512i length = _mm512_sub_epi32(after, first);
+  __mmask16 refused = _mm512_cmpgt_epu32_mask(length, _mm512_set1_epi32(kMaxLength));
+
+  __m512i raw[4];
+  for (int r = 0; r < 4; ++r) {
+    const int i = 4 * r;
+    const auto lane = [&](int t) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + starts[t > 14 ? 14 : t]));
+    };
+    raw[r] = _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
+                           lane(i + 2), 2),
+        lane(i + 3), 3);
+  }
+  __m512i lowered[4];
+  for (int r = 0; r < 4; ++r) lowered[r] = _mm512_or_si512(raw[r], _mm512_set1_epi8(0x20));
+
+  // The form of each token, one to an element.
+  const __m512i length_bit = _mm512_sllv_epi32(one, length);
+  const __m512i in_token = _mm512_sub_epi32(length_bit, one);
+  const __m512i minus = token_masks(raw, '-');
+  const __m512i signs = _mm512_or_si512(minus, token_masks(raw, '+'));
+  // A real's mantissa ends at its first exponent mark, or with the token;
+  // an integer's with the token.
+  const __m512i marks = _mm512_maskz_and_epi32(kRealTokens, token_masks(lowered, 'e'), in_token);
+  const __m512i end = lowest_place(_mm512_or_si512(marks, length_bit));
+  const __m512i end_bit = _mm512_sllv_epi32(one, end);
+  // Its point is the first one before that end; a second one, or any in an
+  // integer, is gathered with the digits and refused there.
+  const __m512i points = _mm512_maskz_and_epi32(kRealTokens, token_masks(raw, '.'),
+                                                _mm512_sub_epi32(end_bit, one));
+  const __mmask16 has_point = _mm512_test_epi32_mask(points, points);
+  const __m512i point_at = lowest_place(_mm512_or_si512(points, end_bit));
+  const __m512i sign = _mm512_and_si512(signs, one);
+  const __m512i fraction = _mm512_maskz_sub_epi32(has_point, _mm512_sub_epi32(end, one), point_at);
+  const __m512i count =
+      _mm512_mask_sub_epi32(_mm512_sub_epi32(end, sign), has_point, _mm512_sub_epi32(end, sign), one);
+  refused |= _mm512_cmpeq_epi32_mask(count, zero);
+  // The exponent: after the mark an optional sign, then 1 to
+  // kMaxExponentDigits digits up to the token's end.
+  const __mmask16 has_exponent = _mm512_cmplt_epu32_mask(end, length);
+  const __m512i after_mark = _mm512_add_epi32(end, one);
+  const __m512i exponent_sign = _mm512_maskz_and_epi32(
+      has_exponent, _mm512_srlv_epi32(_mm512_and_si512(signs, in_token), after_mark), one);
+  const __m512i exponent_count = _mm512_maskz_sub_epi32(
+      has_exponent, length, _mm512_add_epi32(after_mark, exponent_sign));
+  refused |= _mm512_mask_cmpeq_epi32_mask(has_exponent, exponent_count, zero) |
+             _mm512_cmpgt_epu32_mask(exponent_count, _mm512_set1_epi32(kMaxExponentDigits));
+  const __mmask16 negative_exponent =
+      _mm512_test_epi32_mask(_mm512_srlv_epi32(minus, after_mark), exponent_sign);
+
+  // What the permutes need, per token, with its lane's first byte in the
+  // register (16 * (i % 4)) added: the last mantissa byte, the last byte;
+  // and from where the byte before the point is skipped (16: never).
+  const __m512i lane_base = _mm512_set_epi32(48, 32, 16, 0, 48, 32, 16, 0, 48, 32, 16, 0, 48, 32,
+                                             16, 0);
+  const __m512i last_mantissa_byte = _mm512_add_epi32(_mm512_sub_epi32(end, one), lane_base);
+  const __m512i last_byte = _mm512_add_epi32(_mm512_sub_epi32(length, one), lane_base);
+  const __m512i skip_from = _mm512_mask_mov_epi32(_mm512_set1_epi32(16), has_point, fraction);
+
+  const __m512i k = from_lane_end();
+  const __m512i places = exponent_places();
+  const __m512i nine = _mm512_set1_epi8(9);
+  __mmask64 not_digits = 0;
+  __m512i mantissa[4];
+  __m512i exponent_groups[4];
+  for (int r = 0; r < 4; ++r) {
+    const __m512i digits_text = _mm512_sub_epi8(raw[r], _mm512_set1_epi8('0'));
+    // Byte k from a lane's end takes byte end - 1 - k of the token, one
+    // further down once past the fraction's digits.
+    __m512i source = _mm512_sub_epi8(spread(last_mantissa_byte, r), k);
+    source = _mm512_mask_sub_epi8(source, _mm512_cmpge_epu8_mask(k, spread(skip_from, r)),
+                                  source, _mm512_set1_epi8(1));
+    const __m512i digits = _mm512_maskz_permutexvar_epi8(
+        _mm512_cmplt_epu8_mask(k, spread(count, r)), source, digits_text);
+    not_digits |= _mm512_cmpgt_epu8_mask(digits, nine);
+    mantissa[r] = lane_values(digits);
+    if (r == 0) continue;  // integers have no exponent
+    const __m512i exponent_digits = _mm512_maskz_permutexvar_epi8(
+        _mm512_cmplt_epu8_mask(places, spread(exponent_count, r)),
+        _mm512_sub_epi8(spread(last_byte, r), places), digits_text);
+    not_digits |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
+    exponent_groups[r] = four_digit_groups(exponent_digits);
+  }
+  if ((refused | not_digits) != 0) return false;
+
+  // Integers: the low 32 bits of each value, negated after a minus.
+  const __m128i integers = _mm512_castsi512_si128(
+      _mm512_permutexvar_epi32(_mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0),
+                               mantissa[0]));
+  const __mmask16 negative = _mm512_test_epi32_mask(minus, one);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
+                   _mm_mask_sub_epi32(integers, static_cast<__mmask8>(negative & 0xF),
+                                      _mm_setzero_si128(), integers));
+
+  // Reals.  The exponent digits of token i are in doubleword 1 of lane
+  // i % 4 of register i / 4, i.e. its doubleword 4 * (i % 4) + 1: elements
+  // 4 to 11 come from registers 1 and 2, 12 to 15 from register 3.
+  __m512i magnitude = _mm512_permutex2var_epi32(
+      exponent_groups[1], _mm512_set_epi32(0, 0, 0, 0, 29, 25, 21, 17, 13, 9, 5, 1, 0, 0, 0, 0),
+      exponent_groups[2]);
+  magnitude = _mm512_mask_permutexvar_epi32(
+      magnitude, 0xF000, _mm512_set_epi32(13, 9, 5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+      exponent_groups[3]);
+  const __m512i exponent = _mm512_sub_epi32(
+      _mm512_mask_sub_epi32(magnitude, negative_exponent, zero, magnitude), fraction);
+  const __m512i sign_bits = _mm512_slli_epi32(_mm512_and_si512(minus, one), 31);
+
+  // Tokens 4 to 11 in eight lanes, then 12 to 15 (the last a copy) in the
+  // low four of eight.
+  const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i w_low = _mm512_permutex2var_epi64(mantissa[1], even, mantissa[2]);
+  const __m512i w_high = _mm512_permutexvar_epi64(even, mantissa[3]);
+  const __m512i q_low = _mm512_cvtepi32_epi64(elements_from<4>(exponent));
+  const __m512i q_high = _mm512_cvtepi32_epi64(elements_from<12>(exponent));
+  __mmask8 settled_low;
+  __mmask8 settled_high;
+  const __m256 low = convert_eight(w_low, q_low, settled_low);
+  const __m256 high = convert_eight(w_high, q_high, settled_high);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + 4),
+                      _mm256_or_si256(_mm256_castps_si256(low), elements_from<4>(sign_bits)));
+  _mm_mask_storeu_epi32(values + 12, 0x7,
+                        _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
+                                     _mm256_castsi256_si128(elements_from<12>(sign_bits))));
+  if (settled_low != 0xFF || (settled_high & 0x7) != 0x7) {
+    // The rare values the fast check leaves open: one at a time.
+    alignas(64) std::uint64_t w[16];
+    alignas(64) std::int32_t q[16];
+    _mm512_store_si512(w, w_low);
+    _mm512_store_si512(w + 8, w_high);
+    _mm512_store_si512(q, exponent);
+    const unsigned open = (~settled_low & 0xFFu) | (~settled_high & 0x7u) << 8;
+    for (int j = 0; j < 11; ++j) {
+      if (!(open >> j & 1)) continue;
+      const int i = 4 + j;
+      values[i] = short_decimal_to_binary32(_mm512_mask2int(negative) >> i & 1, w[j], q[i]);
+    }
+  }
+  return true;
+}
+
+#endif
+
+}  // namespace morvalde
