@@ -106,7 +106,7 @@ MORVALDE_VECTOR_TARGET std::uint32_t read_all_vector(const std::string& text, st
 MORVALDE_WIDE_TARGET std::uint32_t read_records_wide(const std::string& text, std::size_t size,
                                                      std::uint32_t* starts, std::uint32_t* ends,
                                                      bool& refused) {
-  const std::size_t count = morvalde::index_tokens(text.data(), size, starts, ends);
+  const std::size_t count = morvalde::wide_index_tokens(text.data(), size, starts, ends);
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i + morvalde::kFieldsPerRecord <= count;
        i += morvalde::kFieldsPerRecord) {
@@ -187,8 +187,27 @@ void whole_records(benchmark::State& state, const std::string& style, bool wide)
 #endif
 }
 
-// Finding the tokens alone, the first stage of every in-buffer reader.
-void token_index(benchmark::State& state, const std::string& style) {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+MORVALDE_WIDE_TARGET std::size_t index_wide(const std::string& text, std::size_t size,
+                                            std::uint32_t* starts, std::uint32_t* ends) {
+  return morvalde::wide_index_tokens(text.data(), size, starts, ends);
+}
+#endif
+
+// Finding the tokens alone, the first stage of every in-buffer reader:
+// `wide` with the AVX-512 index.
+void token_index(benchmark::State& state, const std::string& style, bool wide) {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+  if (wide && !morvalde::wide_record_scan_supported()) {
+    state.SkipWithError("this processor has no AVX-512");
+    return;
+  }
+#else
+  if (wide) {
+    state.SkipWithError("built without the wide readers");
+    return;
+  }
+#endif
   std::string text = tokens(style);
   const std::size_t size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
@@ -196,8 +215,14 @@ void token_index(benchmark::State& state, const std::string& style) {
   std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
   std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
   for (auto _ : state) {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+    const std::size_t count =
+        wide ? index_wide(text, size, starts.data(), ends.data())
+             : morvalde::index_tokens(text.data(), size, starts.data(), ends.data());
+#else
     const std::size_t count =
         morvalde::index_tokens(text.data(), size, starts.data(), ends.data());
+#endif
     benchmark::DoNotOptimize(count);
     benchmark::DoNotOptimize(starts.data());
     benchmark::DoNotOptimize(ends.data());
@@ -265,7 +290,8 @@ BENCHMARK_CAPTURE(whole_records, shortest, std::string("shortest"), false);
 BENCHMARK_CAPTURE(whole_records, fixed_wide, std::string("fixed"), true);
 BENCHMARK_CAPTURE(whole_records, scientific_wide, std::string("scientific"), true);
 BENCHMARK_CAPTURE(whole_records, shortest_wide, std::string("shortest"), true);
-BENCHMARK_CAPTURE(token_index, fixed, std::string("fixed"));
+BENCHMARK_CAPTURE(token_index, fixed, std::string("fixed"), false);
+BENCHMARK_CAPTURE(token_index, fixed_wide, std::string("fixed"), true);
 BENCHMARK_CAPTURE(field_read, fixed, std::string("fixed"));
 BENCHMARK_CAPTURE(field_read, shortest, std::string("shortest"));
 BENCHMARK_CAPTURE(field_read, long, std::string("long"));

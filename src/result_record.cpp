@@ -255,7 +255,7 @@ MORVALDE_WIDE_TARGET inline bool read_record_wide(const RecordTokens& tokens,
 MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::size_t size,
                                                       std::uint32_t* starts, std::uint32_t* ends,
                                                       std::size_t& count, OutputStream& output) {
-  count = index_tokens(text, size, starts, ends);
+  count = wide_index_tokens(text, size, starts, ends);
   return convert_records(text, starts, ends, count, read_record_wide, output);
 }
 #endif

@@ -15,8 +15,9 @@ namespace morvalde {
 
 // Room index_tokens needs in each of its arrays for a stretch of `size`
 // bytes: a token and the white space after it take two bytes at least, and
-// the offsets of up to eight more are written past the last one.
-constexpr std::size_t token_index_room(std::size_t size) { return size / 2 + 1 + 8; }
+// up to sixteen more offsets are written past the last one (eight here,
+// sixteen by the wide reader's index).
+constexpr std::size_t token_index_room(std::size_t size) { return size / 2 + 1 + 16; }
 
 namespace token_index_detail {
 

@@ -19,9 +19,12 @@
 // that fails the check is settled one token at a time.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "decimal_to_binary32.h"
+#include "token_index.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define MORVALDE_WIDE_RECORD_SCAN 1
@@ -29,9 +32,9 @@
 
 #include "binary32_fast.h"
 #include "float_layout.h"
-#define MORVALDE_WIDE_TARGET                                                                \
-  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi,sse4.2," \
-                        "popcnt")))
+#define MORVALDE_WIDE_TARGET                                                          \
+  __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi," \
+                        "avx512vbmi2,sse4.2,popcnt")))
 #else
 #define MORVALDE_WIDE_TARGET
 #endif
@@ -153,6 +156,48 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
 }
 
 }  // namespace wide_record_scan_detail
+
+// As index_tokens (token_index.h), with the same contract: the white-space
+// mask of 64 bytes comes from two compares, and the offsets of the token
+// edges are packed by byte compression and widened sixteen at a time.
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline std::size_t wide_index_tokens(
+    const char* p, std::size_t size, std::uint32_t* starts, std::uint32_t* ends) {
+  using namespace wide_record_scan_detail;
+  const __m512i offsets = _mm512_set_epi8(
+      63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+      40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+      17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  // Appends base + the place of each set bit of `bits` to out[n...].
+  const auto append = [&offsets](std::uint64_t bits, std::uint32_t base, std::uint32_t* out,
+                                 std::size_t& n) MORVALDE_WIDE_TARGET {
+    const __m512i places = _mm512_maskz_compress_epi8(bits, offsets);
+    const __m512i first = _mm512_set1_epi32(static_cast<int>(base));
+    const auto count = static_cast<std::size_t>(std::popcount(bits));
+    _mm512_storeu_si512(out + n,
+                        _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(places)), first));
+    // A token and its white space take two bytes: at most 32 of each.
+    if (count > 16)
+      _mm512_storeu_si512(out + n + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(
+                                            _mm512_extracti32x4_epi32(places, 1)), first));
+    n += count;
+  };
+  std::size_t start_count = 0;
+  std::size_t end_count = 0;
+  std::uint64_t space_before = 1;  // the byte before p, as bit 0 of the next chunk
+  for (std::size_t at = 0; at < size; at += 64) {
+    const __m512i v = _mm512_loadu_si512(p + at);
+    // Space, or 9 to 13 (tab, LF, VT, FF, CR).
+    const std::uint64_t space =
+        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')) |
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(9)), _mm512_set1_epi8(5));
+    const std::uint64_t previous = space << 1 | space_before;
+    space_before = space >> 63;
+    const auto base = static_cast<std::uint32_t>(at);
+    append(~space & previous, base, starts, start_count);
+    append(space & ~previous, base, ends, end_count);
+  }
+  return end_count;
+}
 
 // Reads the fifteen tokens of a record, token i at text + starts[i] with
 // the white space after it at text + ends[i] (16 bytes readable from each

@@ -286,9 +286,17 @@ TEST(RecordReader, AgreesWithPortableReadersOnRandomRecords) {
   EXPECT_GT(taken, 100u);  // the records taken are not a handful
 }
 
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+MORVALDE_WIDE_TARGET std::size_t index_wide(const char* p, std::size_t size,
+                                            std::uint32_t* starts, std::uint32_t* ends) {
+  return wide_index_tokens(p, size, starts, ends);
+}
+#endif
+
 // Tokens and runs of white space of every length across the edges of the
-// 64-byte chunks, against a plain scan; a token that runs to the end of the
-// text is not counted.
+// 64-byte chunks, and chunks of up to 32 tokens, against a plain scan,
+// through both indexes; a token that runs to the end of the text is not
+// counted.
 TEST(TokenIndex, AgreesWithPlainScan) {
   for (std::size_t first_gap = 0; first_gap < 70; ++first_gap) {
     std::string text(first_gap, ' ');
@@ -296,23 +304,37 @@ TEST(TokenIndex, AgreesWithPlainScan) {
       text += std::string(static_cast<std::size_t>(i % 7 + 1), 'x');
       text += i % 3 == 0 ? "\r\n" : (i % 5 == 0 ? std::string(65, '\t') : " ");
     }
-    text.resize(256);
-    std::vector<std::uint32_t> starts(token_index_room(256)), ends(token_index_room(256));
-    const std::size_t count = index_tokens(text.data(), 256, starts.data(), ends.data());
+    while (text.size() < 512) text += first_gap % 2 ? "1 " : "\v2";
+    text.resize(512);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
-    for (std::uint32_t i = 0; i < 256;) {
+    for (std::uint32_t i = 0; i < 512;) {
       if (text[i] == ' ' || (text[i] >= 9 && text[i] <= 13)) {
         ++i;
         continue;
       }
       std::uint32_t end = i;
-      while (end < 256 && !(text[end] == ' ' || (text[end] >= 9 && text[end] <= 13))) ++end;
-      if (end < 256) expected.push_back({i, end});
+      while (end < 512 && !(text[end] == ' ' || (text[end] >= 9 && text[end] <= 13))) ++end;
+      if (end < 512) expected.push_back({i, end});
       i = end;
     }
-    ASSERT_EQ(count, expected.size()) << "first gap " << first_gap;
-    for (std::size_t i = 0; i < count; ++i)
-      EXPECT_EQ(std::make_pair(starts[i], ends[i]), expected[i]) << "token " << i;
+    std::vector<std::uint32_t> starts(token_index_room(512)), ends(token_index_room(512));
+    const auto clear = [&] {
+      std::fill(starts.begin(), starts.end(), 0xFFFFFFFF);
+      std::fill(ends.begin(), ends.end(), 0xFFFFFFFF);
+    };
+    const auto check = [&](std::size_t count, const char* index) {
+      ASSERT_EQ(count, expected.size()) << index << ", first gap " << first_gap;
+      for (std::size_t i = 0; i < count; ++i)
+        EXPECT_EQ(std::make_pair(starts[i], ends[i]), expected[i]) << index << ", token " << i;
+    };
+    clear();
+    check(index_tokens(text.data(), 512, starts.data(), ends.data()), "portable");
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+    if (wide_record_scan_supported()) {
+      clear();
+      check(index_wide(text.data(), 512, starts.data(), ends.data()), "wide");
+    }
+#endif
   }
 }
 
