@@ -11,7 +11,7 @@ namespace morvalde {
 
 class InputStream {
  public:
-  static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kDefaultBlockSize = std::size_t{128} << 10;
   // Zero bytes kept after the data, so that the in-buffer readers may look
   // past its end (up to 40 bytes from a token's first character) and stop
   // there: zero is neither white space nor part of a number.

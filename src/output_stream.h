@@ -10,7 +10,7 @@ namespace morvalde {
 
 class OutputStream {
  public:
-  static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kDefaultBlockSize = std::size_t{128} << 10;
 
   // Takes a file open for writing; block_size is at least the largest claim.
   explicit OutputStream(std::FILE* file,

@@ -1,6 +1,6 @@
 // The built program, run as a user runs it: arguments, messages, exit
 // statuses, files that cannot be read or written, links, pipes, and files
-// whose tokens and CR LF pairs straddle the 1 MiB read blocks.
+// whose tokens and CR LF pairs straddle the read blocks (of 128 KiB).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
