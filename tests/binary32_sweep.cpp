@@ -25,8 +25,11 @@
 #include "decimal_number.h"
 #include "decimal_to_binary32.h"
 #include "exact_reference.h"
+#include "float_layout.h"
+#include "result_record.h"
 #include "token_scan.h"
 #include "vector_token_scan.h"
+#include "wide_record_scan.h"
 
 namespace {
 
@@ -58,6 +61,18 @@ std::uint32_t read_with_accumulator(std::string_view text) {
   return morvalde::decimal_to_binary32(decimal_of(text));
 }
 
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+// Indexes the `size` bytes (a multiple of 64, padded after) and reads the
+// record they hold with the record-at-once reader.
+MORVALDE_WIDE_TARGET bool read_record_wide_in(const char* text, std::size_t size,
+                                              std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
+  std::uint32_t starts[morvalde::token_index_room(512)];
+  std::uint32_t ends[morvalde::token_index_room(512)];
+  return morvalde::wide_index_tokens(text, size, starts, ends) == morvalde::kFieldsPerRecord &&
+         morvalde::wide_read_record(text, starts, ends, values);
+}
+#endif
+
 // Through an in-buffer reader, as the fast path of a record reads it: the
 // portable one, or the vector one (which takes tokens of up to 16
 // characters).
@@ -74,6 +89,34 @@ std::uint32_t read_in_buffer(std::string_view text, bool vector, bool& taken) {
   taken = !vector && morvalde::scan_real(buffer, length, d);
 #endif
   return taken ? morvalde::short_decimal_to_binary32(d.negative, d.digits, d.exponent) : 0;
+}
+
+// Through the record-at-once reader: the eleven reals of a record in
+// `patterns` (false when it refuses the record), its four integers zero.
+bool read_record_wide(const std::string_view (&reals)[11], std::uint32_t (&patterns)[11]) {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+  char buffer[512] = {};
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    buffer[at++] = '0';
+    buffer[at++] = ' ';
+  }
+  for (const std::string_view real : reals) {
+    std::copy(real.begin(), real.end(), buffer + at);
+    at += real.size();
+    buffer[at++] = ' ';
+  }
+  const std::size_t size = (at + 63) / 64 * 64;
+  std::fill(buffer + at, buffer + size, ' ');
+  std::uint32_t values[morvalde::kFieldsPerRecord];
+  if (!read_record_wide_in(buffer, size, values)) return false;
+  std::copy(values + 4, values + morvalde::kFieldsPerRecord, patterns);
+  return true;
+#else
+  (void)reals;
+  (void)patterns;
+  return false;
+#endif
 }
 
 // The decimal digits (a point may stand among them) with one unit added to or
@@ -101,10 +144,14 @@ struct Sweep {
   std::atomic<std::uint64_t> shortest_ties{0};
   std::mutex report;
   const bool vector_readers = morvalde::vector_token_scan_supported();
+  const bool wide_reader = morvalde::wide_record_scan_supported();
 
   void expect(std::uint32_t got, std::uint32_t expected, const char* what, std::string_view text) {
     ++checks;
-    if (got == expected) return;
+    if (got != expected) fail(got, expected, what, text);
+  }
+
+  void fail(std::uint32_t got, std::uint32_t expected, const char* what, std::string_view text) {
     if (++failures <= 20) {
       std::lock_guard<std::mutex> lock(report);
       std::printf("%s: \"%.*s\" read as %08X, expected %08X\n", what,
@@ -116,7 +163,11 @@ struct Sweep {
     const float value = std::bit_cast<float>(pattern);
     char text[256];
 
-    // Round trips, through both readers.
+    // Round trips, through every reader.  The record-at-once reader gets
+    // both forms, with and without a minus, in every place of a record.
+    char negated[2][256];  // '-' and the token: the forms view it
+    std::string_view forms[2][2];
+    std::uint32_t in_buffer[2] = {~0u, ~0u};  // what the portable reader gives
     for (int form = 0; form < 2; ++form) {
       const auto end = form == 0
                            ? std::to_chars(text, text + sizeof text, value).ptr
@@ -139,11 +190,39 @@ struct Sweep {
       bool taken;
       const std::uint32_t scanned = read_in_buffer(token, false, taken);
       if (taken) expect(scanned, expected, what, token);
+      negated[form][0] = '-';
+      std::copy(token.begin(), token.end(), negated[form] + 1);
+      forms[form][0] = std::string_view(negated[form] + 1, token.size());
+      forms[form][1] = std::string_view(negated[form], token.size() + 1);
+      if (taken) in_buffer[form] = scanned;
       if (vector_readers && token.size() <= 16) {
         bool vector_taken;
         const std::uint32_t vector_scanned = read_in_buffer(token, true, vector_taken);
         // Both readers take the same tokens of up to 16 characters.
         expect(vector_taken ? vector_scanned : ~0u, taken ? scanned : ~0u, "vector reader", token);
+      }
+    }
+    if (wide_reader) {
+      std::string_view reals[11];
+      std::uint32_t expected[11];
+      bool all_taken = true;
+      for (int i = 0; i < 11; ++i) {
+        const int form = i % 2;
+        const int minus = i / 2 % 2;
+        reals[i] = forms[form][minus];
+        expected[i] = in_buffer[form] | (minus ? morvalde::kBinary32SignBit : 0u);
+        all_taken &= in_buffer[form] != ~0u && reals[i].size() <= 16;
+      }
+      std::uint32_t got[11];
+      // It takes the record exactly when the portable reader takes every
+      // token and each has at most 16 characters.
+      if (read_record_wide(reals, got) != all_taken) {
+        expect(!all_taken, all_taken, "record reader takes", reals[0]);
+      } else if (all_taken) {
+        // One count for the eleven, the atomic counter being shared.
+        checks += 11;
+        for (int i = 0; i < 11; ++i)
+          if (got[i] != expected[i]) fail(got[i], expected[i], "record reader", reals[i]);
       }
     }
 

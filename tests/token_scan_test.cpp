@@ -113,7 +113,7 @@ std::vector<std::pair<std::string, std::optional<Decimal>>> real_cases() {
       {"1234567890123456789012345678901234", refused},  // 32 characters or more
       // RecordValues the fast conversion leaves to the exact one, or that read as
       // a zero or an infinity.
-      {"16777217", Decimal{false, 16777217, 0}},  // a tie
+      {"16777219", Decimal{false, 16777219, 0}},  // a tie, the even neighbour above
       {"-0.0", Decimal{true, 0, -1}},
       {"1e-46", Decimal{false, 1, -46}},
       {"-1e39", Decimal{true, 1, 39}},
