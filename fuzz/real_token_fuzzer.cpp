@@ -15,6 +15,7 @@
 #include "test_support.h"
 #include "token_scan.h"
 #include "vector_token_scan.h"
+#include "wide_record_scan.h"
 
 namespace {
 
@@ -26,6 +27,24 @@ void fail(const std::string& what, const std::string& token, std::uint32_t got,
 }
 
 bool is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+// A record of four zeros and the token in all eleven real places, through
+// the record-at-once reader; false when it refuses the record.
+MORVALDE_WIDE_TARGET bool read_as_record(const std::string& token,
+                                         std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
+  std::string text = "0 0 0 0 ";
+  for (int i = 4; i < morvalde::kFieldsPerRecord; ++i) text += token + " ";
+  const std::size_t size = (text.size() + 63) / 64 * 64;
+  text.append(size - text.size(), ' ');
+  text.append(128, '\0');
+  std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
+  std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
+  return morvalde::wide_index_tokens(text.data(), size, starts.data(), ends.data()) ==
+             morvalde::kFieldsPerRecord &&
+         morvalde::wide_read_record(text.data(), starts.data(), ends.data(), values);
+}
+#endif
 
 }  // namespace
 
@@ -67,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
 
   // The in-buffer readers on the first token, where they take it: the
-  // portable one, and the vector one where the processor has it.
+  // portable one, and the vector and record-at-once ones where the
+  // processor has them.
   std::string padded = text;
   padded.append(200, '\0');
   const char* start = padded.data();
@@ -79,12 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string token(start, end);
     morvalde::ShortDecimal decimal;
     const bool taken = morvalde::scan_real(start, length, decimal);
+    std::uint32_t got = 0;
     if (taken) {
-      const std::uint32_t got = morvalde::short_decimal_to_binary32(
-          decimal.negative, decimal.digits, decimal.exponent);
+      got = morvalde::short_decimal_to_binary32(decimal.negative, decimal.digits,
+                                                decimal.exponent);
       const std::uint32_t expected = morvalde::testing::reference_binary32(token);
       if (got != expected) fail("in-buffer reader", token, got, expected);
     }
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+    std::uint32_t values[morvalde::kFieldsPerRecord];
+    if (morvalde::wide_record_scan_supported()) {
+      const bool wide_taken = read_as_record(token, values);
+      if (wide_taken != (taken && length <= 16)) fail("record reader takes", token, wide_taken, 0);
+      for (int i = 4; wide_taken && i < morvalde::kFieldsPerRecord; ++i)
+        if (values[i] != got) fail("record reader", token, values[i], got);
+    }
+#endif
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
     morvalde::ShortDecimal vector_decimal;
     if (morvalde::vector_token_scan_supported() && length <= 16 &&
