@@ -29,7 +29,13 @@ void store_little_endian(std::uint32_t value, unsigned char* out) {
 }  // namespace
 
 void store_entry(const std::uint32_t (&values)[kFieldsPerRecord], unsigned char* entry) {
-  for (int i = 0; i < kFieldsPerRecord; ++i) store_little_endian(values[i], entry + 4 * i);
+  // On a little-endian processor the values are already in the entry's
+  // byte order: one copy of 60 bytes.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(entry, values, kEntrySize);
+  } else {
+    for (int i = 0; i < kFieldsPerRecord; ++i) store_little_endian(values[i], entry + 4 * i);
+  }
 }
 
 void encode_entry(const ResultRecord& record, unsigned char* entry) {
