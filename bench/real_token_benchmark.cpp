@@ -101,21 +101,24 @@ MORVALDE_VECTOR_TARGET std::uint32_t read_all_vector(const std::string& text, st
 #endif
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-// Whole records through the record-at-once reader; returns the sum of the
-// values, or sets `refused` when the reader does not take a record.
+// Whole records through the record-at-once reader, two at a time as the
+// program reads them; returns the sum of the values, or sets `refused`
+// when the reader does not take a record.
 MORVALDE_WIDE_TARGET std::uint32_t read_records_wide(const std::string& text, std::size_t size,
                                                      std::uint32_t* starts, std::uint32_t* ends,
                                                      bool& refused) {
+  constexpr std::size_t kPair = 2 * morvalde::kFieldsPerRecord;
   const std::size_t count = morvalde::wide_index_tokens(text.data(), size, starts, ends);
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i + morvalde::kFieldsPerRecord <= count;
-       i += morvalde::kFieldsPerRecord) {
-    std::uint32_t values[morvalde::kFieldsPerRecord];
-    if (!morvalde::wide_read_record(text.data(), starts + i, ends + i, values)) {
+  std::uint32_t first[morvalde::kFieldsPerRecord];
+  std::uint32_t second[morvalde::kFieldsPerRecord];
+  std::uint32_t* const both[2] = {first, second};
+  for (std::size_t i = 0; i + kPair <= count; i += kPair) {
+    if (morvalde::wide_read_records<2>(text.data(), starts + i, ends + i, both) != 3) {
       refused = true;
       break;
     }
-    for (const std::uint32_t v : values) sum += v;
+    for (int j = 0; j < morvalde::kFieldsPerRecord; ++j) sum += first[j] + second[j];
   }
   return sum;
 }

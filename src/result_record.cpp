@@ -19,7 +19,7 @@ namespace {
 constexpr bool is_white_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-void store_little_endian(std::uint32_t value, unsigned char* out) {
+[[maybe_unused]] void store_little_endian(std::uint32_t value, unsigned char* out) {
   out[0] = static_cast<unsigned char>(value);
   out[1] = static_cast<unsigned char>(value >> 8);
   out[2] = static_cast<unsigned char>(value >> 16);
@@ -257,12 +257,35 @@ MORVALDE_WIDE_TARGET inline bool read_record_wide(const RecordTokens& tokens,
          read_record_vector(tokens, values);
 }
 
-// The same as convert_stretch_portable with the wide readers.
+// The same as convert_stretch_portable with the wide readers, two records
+// at a time while there are two.
 MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::size_t size,
                                                       std::uint32_t* starts, std::uint32_t* ends,
                                                       std::size_t& count, OutputStream& output) {
   count = wide_index_tokens(text, size, starts, ends);
-  return convert_records(text, starts, ends, count, read_record_wide, output);
+  std::size_t taken = 0;
+  std::uint32_t first[kFieldsPerRecord];
+  std::uint32_t second[kFieldsPerRecord];
+  std::uint32_t* const both[2] = {first, second};
+  while (taken + 2 * kFieldsPerRecord <= count) {
+    const unsigned read = wide_read_records<2>(text, starts + taken, ends + taken, both);
+    // A record the wide reader refuses is read again one token at a time.
+    if (!(read & 1) &&
+        !read_record_vector(RecordTokens{text, starts + taken, ends + taken}, first))
+      return taken / kFieldsPerRecord;
+    store_entry(first, output.claim(kEntrySize));
+    taken += kFieldsPerRecord;
+    if (read == 3) {
+      store_entry(second, output.claim(kEntrySize));
+      taken += kFieldsPerRecord;
+    }
+  }
+  if (taken + kFieldsPerRecord <= count &&
+      read_record_wide(RecordTokens{text, starts + taken, ends + taken}, first)) {
+    store_entry(first, output.claim(kEntrySize));
+    taken += kFieldsPerRecord;
+  }
+  return taken / kFieldsPerRecord;
 }
 #endif
 

@@ -199,15 +199,20 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
   return end_count;
 }
 
-// Reads the fifteen tokens of a record, token i at text + starts[i] with
-// the white space after it at text + ends[i] (16 bytes readable from each
-// token's start), and stores the values in record order: the integers as
-// scan_integer gives them, the reals' binary32 patterns.  False when a
-// token is longer than 16 characters or not of the form its reader takes;
-// `values` is then unspecified.
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_read_record(
+// Reads the fifteen tokens of each of N consecutive records, token i of
+// record n at text + starts[15n + i] with the white space after it at
+// text + ends[15n + i] (16 bytes readable from each token's start), and
+// stores the values of record n at values[n] in record order: the integers
+// as scan_integer gives them, the reals' binary32 patterns.  Returns a mask
+// with bit n set when record n was read; a record is refused when one of
+// its tokens is longer than 16 characters or not of the form its reader
+// takes, and its values are then unspecified.  Two records at once let the
+// processor work on one while the other waits for its results: each step
+// below is done for both before the next.
+template <int N>
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned wide_read_records(
     const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
-    std::uint32_t (&values)[15]) {
+    std::uint32_t* const (&values)[N]) {
   using namespace wide_record_scan_detail;
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = _mm512_set1_epi32(1);
@@ -215,147 +220,179 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
   // Element 15 copies token 14, so that all sixteen are tokens.
   const __m512i copy_last =
       _mm512_set_epi32(14, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i first = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, starts));
-  const __m512i after = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, ends));
-  const __m512i length = _mm512_sub_epi32(after, first);
-  __mmask16 refused = _mm512_cmpgt_epu32_mask(length, _mm512_set1_epi32(kMaxLength));
-
-  __m512i raw[4];
-  for (int r = 0; r < 4; ++r) {
-    const int i = 4 * r;
-    const auto lane = [&](int t) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + starts[t > 14 ? 14 : t]));
-    };
-    raw[r] = _mm512_inserti32x4(
-        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
-                           lane(i + 2), 2),
-        lane(i + 3), 3);
+  __m512i length[N];
+  __mmask16 refused[N];
+  for (int n = 0; n < N; ++n) {
+    const std::uint32_t* s = starts + 15 * n;
+    const std::uint32_t* e = ends + 15 * n;
+    const __m512i first = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, s));
+    const __m512i after = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, e));
+    length[n] = _mm512_sub_epi32(after, first);
+    refused[n] = _mm512_cmpgt_epu32_mask(length[n], _mm512_set1_epi32(kMaxLength));
   }
-  __m512i lowered[4];
-  for (int r = 0; r < 4; ++r) lowered[r] = _mm512_or_si512(raw[r], _mm512_set1_epi8(0x20));
+
+  __m512i raw[N][4];
+  __m512i lowered[N][4];
+  for (int n = 0; n < N; ++n) {
+    const std::uint32_t* s = starts + 15 * n;
+    const auto lane = [&](int t) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + s[t > 14 ? 14 : t]));
+    };
+    for (int r = 0; r < 4; ++r) {
+      const int i = 4 * r;
+      raw[n][r] = _mm512_inserti32x4(
+          _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
+                             lane(i + 2), 2),
+          lane(i + 3), 3);
+      lowered[n][r] = _mm512_or_si512(raw[n][r], _mm512_set1_epi8(0x20));
+    }
+  }
 
   // The form of each token, one to an element.
-  const __m512i length_bit = _mm512_sllv_epi32(one, length);
-  const __m512i in_token = _mm512_sub_epi32(length_bit, one);
-  const __m512i minus = token_masks(raw, '-');
-  const __m512i signs = _mm512_or_si512(minus, token_masks(raw, '+'));
-  // A real's mantissa ends at its first exponent mark, or with the token;
-  // an integer's with the token.
-  const __m512i marks = _mm512_maskz_and_epi32(kRealTokens, token_masks(lowered, 'e'), in_token);
-  const __m512i end = lowest_place(_mm512_or_si512(marks, length_bit));
-  const __m512i end_bit = _mm512_sllv_epi32(one, end);
-  // Its point is the first one before that end; a second one, or any in an
-  // integer, is gathered with the digits and refused there.
-  const __m512i points = _mm512_maskz_and_epi32(kRealTokens, token_masks(raw, '.'),
-                                                _mm512_sub_epi32(end_bit, one));
-  const __mmask16 has_point = _mm512_test_epi32_mask(points, points);
-  const __m512i point_at = lowest_place(_mm512_or_si512(points, end_bit));
-  const __m512i sign = _mm512_and_si512(signs, one);
-  const __m512i fraction = _mm512_maskz_sub_epi32(has_point, _mm512_sub_epi32(end, one), point_at);
-  const __m512i count =
-      _mm512_mask_sub_epi32(_mm512_sub_epi32(end, sign), has_point, _mm512_sub_epi32(end, sign), one);
-  refused |= _mm512_cmpeq_epi32_mask(count, zero);
-  // The exponent: after the mark an optional sign, then 1 to
-  // kMaxExponentDigits digits up to the token's end.
-  const __mmask16 has_exponent = _mm512_cmplt_epu32_mask(end, length);
-  const __m512i after_mark = _mm512_add_epi32(end, one);
-  const __m512i exponent_sign = _mm512_maskz_and_epi32(
-      has_exponent, _mm512_srlv_epi32(_mm512_and_si512(signs, in_token), after_mark), one);
-  const __m512i exponent_count = _mm512_maskz_sub_epi32(
-      has_exponent, length, _mm512_add_epi32(after_mark, exponent_sign));
-  refused |= _mm512_mask_cmpeq_epi32_mask(has_exponent, exponent_count, zero) |
-             _mm512_cmpgt_epu32_mask(exponent_count, _mm512_set1_epi32(kMaxExponentDigits));
-  const __mmask16 negative_exponent =
-      _mm512_test_epi32_mask(_mm512_srlv_epi32(minus, after_mark), exponent_sign);
+  __m512i minus[N], signs[N], marks[N], points[N], in_token[N], length_bit[N];
+  for (int n = 0; n < N; ++n) {
+    length_bit[n] = _mm512_sllv_epi32(one, length[n]);
+    in_token[n] = _mm512_sub_epi32(length_bit[n], one);
+    minus[n] = token_masks(raw[n], '-');
+    signs[n] = _mm512_or_si512(minus[n], token_masks(raw[n], '+'));
+    // A real's mantissa ends at its first exponent mark, or with the
+    // token; an integer's with the token.
+    marks[n] = _mm512_maskz_and_epi32(kRealTokens, token_masks(lowered[n], 'e'), in_token[n]);
+    points[n] = token_masks(raw[n], '.');
+  }
+  __m512i end[N], point_at[N], fraction[N], count[N], exponent_count[N];
+  __mmask16 has_point[N], negative_exponent[N];
+  for (int n = 0; n < N; ++n) {
+    end[n] = lowest_place(_mm512_or_si512(marks[n], length_bit[n]));
+    const __m512i end_bit = _mm512_sllv_epi32(one, end[n]);
+    // Its point is the first one before that end; a second one, or any in
+    // an integer, is gathered with the digits and refused there.
+    points[n] = _mm512_maskz_and_epi32(kRealTokens, points[n], _mm512_sub_epi32(end_bit, one));
+    has_point[n] = _mm512_test_epi32_mask(points[n], points[n]);
+    point_at[n] = lowest_place(_mm512_or_si512(points[n], end_bit));
+    const __m512i sign = _mm512_and_si512(signs[n], one);
+    fraction[n] = _mm512_maskz_sub_epi32(has_point[n], _mm512_sub_epi32(end[n], one), point_at[n]);
+    count[n] = _mm512_mask_sub_epi32(_mm512_sub_epi32(end[n], sign), has_point[n],
+                                     _mm512_sub_epi32(end[n], sign), one);
+    refused[n] |= _mm512_cmpeq_epi32_mask(count[n], zero);
+    // The exponent: after the mark an optional sign, then 1 to
+    // kMaxExponentDigits digits up to the token's end.
+    const __mmask16 has_exponent = _mm512_cmplt_epu32_mask(end[n], length[n]);
+    const __m512i after_mark = _mm512_add_epi32(end[n], one);
+    const __m512i exponent_sign = _mm512_maskz_and_epi32(
+        has_exponent, _mm512_srlv_epi32(_mm512_and_si512(signs[n], in_token[n]), after_mark),
+        one);
+    exponent_count[n] = _mm512_maskz_sub_epi32(has_exponent, length[n],
+                                               _mm512_add_epi32(after_mark, exponent_sign));
+    refused[n] |= _mm512_mask_cmpeq_epi32_mask(has_exponent, exponent_count[n], zero) |
+                  _mm512_cmpgt_epu32_mask(exponent_count[n], _mm512_set1_epi32(kMaxExponentDigits));
+    negative_exponent[n] =
+        _mm512_test_epi32_mask(_mm512_srlv_epi32(minus[n], after_mark), exponent_sign);
+  }
 
   // What the permutes need, per token, with its lane's first byte in the
   // register (16 * (i % 4)) added: the last mantissa byte, the last byte;
   // and from where the byte before the point is skipped (16: never).
   const __m512i lane_base = _mm512_set_epi32(48, 32, 16, 0, 48, 32, 16, 0, 48, 32, 16, 0, 48, 32,
                                              16, 0);
-  const __m512i last_mantissa_byte = _mm512_add_epi32(_mm512_sub_epi32(end, one), lane_base);
-  const __m512i last_byte = _mm512_add_epi32(_mm512_sub_epi32(length, one), lane_base);
-  const __m512i skip_from = _mm512_mask_mov_epi32(_mm512_set1_epi32(16), has_point, fraction);
-
   const __m512i k = from_lane_end();
   const __m512i places = exponent_places();
   const __m512i nine = _mm512_set1_epi8(9);
-  __mmask64 not_digits = 0;
-  __m512i mantissa[4];
-  __m512i exponent_groups[4];
-  for (int r = 0; r < 4; ++r) {
-    const __m512i digits_text = _mm512_sub_epi8(raw[r], _mm512_set1_epi8('0'));
-    // Byte k from a lane's end takes byte end - 1 - k of the token, one
-    // further down once past the fraction's digits.
-    __m512i source = _mm512_sub_epi8(spread(last_mantissa_byte, r), k);
-    source = _mm512_mask_sub_epi8(source, _mm512_cmpge_epu8_mask(k, spread(skip_from, r)),
-                                  source, _mm512_set1_epi8(1));
-    const __m512i digits = _mm512_maskz_permutexvar_epi8(
-        _mm512_cmplt_epu8_mask(k, spread(count, r)), source, digits_text);
-    not_digits |= _mm512_cmpgt_epu8_mask(digits, nine);
-    mantissa[r] = lane_values(digits);
-    if (r == 0) continue;  // integers have no exponent
-    const __m512i exponent_digits = _mm512_maskz_permutexvar_epi8(
-        _mm512_cmplt_epu8_mask(places, spread(exponent_count, r)),
-        _mm512_sub_epi8(spread(last_byte, r), places), digits_text);
-    not_digits |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
-    exponent_groups[r] = four_digit_groups(exponent_digits);
-  }
-  if ((refused | not_digits) != 0) return false;
-
-  // Integers: the low 32 bits of each value, negated after a minus.
-  const __m128i integers = _mm512_castsi512_si128(
-      _mm512_permutexvar_epi32(_mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0),
-                               mantissa[0]));
-  const __mmask16 negative = _mm512_test_epi32_mask(minus, one);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
-                   _mm_mask_sub_epi32(integers, static_cast<__mmask8>(negative & 0xF),
-                                      _mm_setzero_si128(), integers));
-
-  // Reals.  The exponent digits of token i are in doubleword 1 of lane
-  // i % 4 of register i / 4, i.e. its doubleword 4 * (i % 4) + 1: elements
-  // 4 to 11 come from registers 1 and 2, 12 to 15 from register 3.
-  __m512i magnitude = _mm512_permutex2var_epi32(
-      exponent_groups[1], _mm512_set_epi32(0, 0, 0, 0, 29, 25, 21, 17, 13, 9, 5, 1, 0, 0, 0, 0),
-      exponent_groups[2]);
-  magnitude = _mm512_mask_permutexvar_epi32(
-      magnitude, 0xF000, _mm512_set_epi32(13, 9, 5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-      exponent_groups[3]);
-  const __m512i exponent = _mm512_sub_epi32(
-      _mm512_mask_sub_epi32(magnitude, negative_exponent, zero, magnitude), fraction);
-  const __m512i sign_bits = _mm512_slli_epi32(_mm512_and_si512(minus, one), 31);
-
-  // Tokens 4 to 11 in eight lanes, then 12 to 15 (the last a copy) in the
-  // low four of eight.
-  const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i w_low = _mm512_permutex2var_epi64(mantissa[1], even, mantissa[2]);
-  const __m512i w_high = _mm512_permutexvar_epi64(even, mantissa[3]);
-  const __m512i q_low = _mm512_cvtepi32_epi64(elements_from<4>(exponent));
-  const __m512i q_high = _mm512_cvtepi32_epi64(elements_from<12>(exponent));
-  __mmask8 settled_low;
-  __mmask8 settled_high;
-  const __m256 low = convert_eight(w_low, q_low, settled_low);
-  const __m256 high = convert_eight(w_high, q_high, settled_high);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + 4),
-                      _mm256_or_si256(_mm256_castps_si256(low), elements_from<4>(sign_bits)));
-  _mm_mask_storeu_epi32(values + 12, 0x7,
-                        _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
-                                     _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-  if (settled_low != 0xFF || (settled_high & 0x7) != 0x7) {
-    // The rare values the fast check leaves open: one at a time.
-    alignas(64) std::uint64_t w[16];
-    alignas(64) std::int32_t q[16];
-    _mm512_store_si512(w, w_low);
-    _mm512_store_si512(w + 8, w_high);
-    _mm512_store_si512(q, exponent);
-    const unsigned open = (~settled_low & 0xFFu) | (~settled_high & 0x7u) << 8;
-    for (int j = 0; j < 11; ++j) {
-      if (!(open >> j & 1)) continue;
-      const int i = 4 + j;
-      values[i] = short_decimal_to_binary32(_mm512_mask2int(negative) >> i & 1, w[j], q[i]);
+  __mmask64 not_digits[N];
+  __m512i mantissa[N][4];
+  __m512i exponent_groups[N][4];
+  for (int n = 0; n < N; ++n) {
+    const __m512i last_mantissa_byte = _mm512_add_epi32(_mm512_sub_epi32(end[n], one), lane_base);
+    const __m512i last_byte = _mm512_add_epi32(_mm512_sub_epi32(length[n], one), lane_base);
+    const __m512i skip_from = _mm512_mask_mov_epi32(_mm512_set1_epi32(16), has_point[n], fraction[n]);
+    not_digits[n] = 0;
+    for (int r = 0; r < 4; ++r) {
+      const __m512i digits_text = _mm512_sub_epi8(raw[n][r], _mm512_set1_epi8('0'));
+      // Byte k from a lane's end takes byte end - 1 - k of the token, one
+      // further down once past the fraction's digits.
+      __m512i source = _mm512_sub_epi8(spread(last_mantissa_byte, r), k);
+      source = _mm512_mask_sub_epi8(source, _mm512_cmpge_epu8_mask(k, spread(skip_from, r)),
+                                    source, _mm512_set1_epi8(1));
+      const __m512i digits = _mm512_maskz_permutexvar_epi8(
+          _mm512_cmplt_epu8_mask(k, spread(count[n], r)), source, digits_text);
+      not_digits[n] |= _mm512_cmpgt_epu8_mask(digits, nine);
+      mantissa[n][r] = lane_values(digits);
+      if (r == 0) continue;  // integers have no exponent
+      const __m512i exponent_digits = _mm512_maskz_permutexvar_epi8(
+          _mm512_cmplt_epu8_mask(places, spread(exponent_count[n], r)),
+          _mm512_sub_epi8(spread(last_byte, r), places), digits_text);
+      not_digits[n] |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
+      exponent_groups[n][r] = four_digit_groups(exponent_digits);
     }
   }
-  return true;
+
+  unsigned taken = 0;
+  for (int n = 0; n < N; ++n) {
+    if ((refused[n] | not_digits[n]) != 0) continue;
+    taken |= 1u << n;
+    std::uint32_t* out = values[n];
+    // Integers: the low 32 bits of each value, negated after a minus.
+    const __m128i integers = _mm512_castsi512_si128(_mm512_permutexvar_epi32(
+        _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0), mantissa[n][0]));
+    const __mmask16 negative = _mm512_test_epi32_mask(minus[n], one);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_mask_sub_epi32(integers, static_cast<__mmask8>(negative & 0xF),
+                                        _mm_setzero_si128(), integers));
+
+    // Reals.  The exponent digits of token i are in doubleword 1 of lane
+    // i % 4 of register i / 4, i.e. its doubleword 4 * (i % 4) + 1:
+    // elements 4 to 11 come from registers 1 and 2, 12 to 15 from 3.
+    __m512i magnitude = _mm512_permutex2var_epi32(
+        exponent_groups[n][1],
+        _mm512_set_epi32(0, 0, 0, 0, 29, 25, 21, 17, 13, 9, 5, 1, 0, 0, 0, 0),
+        exponent_groups[n][2]);
+    magnitude = _mm512_mask_permutexvar_epi32(
+        magnitude, 0xF000, _mm512_set_epi32(13, 9, 5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+        exponent_groups[n][3]);
+    const __m512i exponent = _mm512_sub_epi32(
+        _mm512_mask_sub_epi32(magnitude, negative_exponent[n], zero, magnitude), fraction[n]);
+    const __m512i sign_bits = _mm512_slli_epi32(_mm512_and_si512(minus[n], one), 31);
+
+    // Tokens 4 to 11 in eight lanes, then 12 to 15 (the last a copy) in
+    // the low four of eight.
+    const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i w_low = _mm512_permutex2var_epi64(mantissa[n][1], even, mantissa[n][2]);
+    const __m512i w_high = _mm512_permutexvar_epi64(even, mantissa[n][3]);
+    const __m512i q_low = _mm512_cvtepi32_epi64(elements_from<4>(exponent));
+    const __m512i q_high = _mm512_cvtepi32_epi64(elements_from<12>(exponent));
+    __mmask8 settled_low;
+    __mmask8 settled_high;
+    const __m256 low = convert_eight(w_low, q_low, settled_low);
+    const __m256 high = convert_eight(w_high, q_high, settled_high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
+                        _mm256_or_si256(_mm256_castps_si256(low), elements_from<4>(sign_bits)));
+    _mm_mask_storeu_epi32(out + 12, 0x7,
+                          _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
+                                       _mm256_castsi256_si128(elements_from<12>(sign_bits))));
+    if (settled_low != 0xFF || (settled_high & 0x7) != 0x7) {
+      // The rare values the fast check leaves open: one at a time.
+      alignas(64) std::uint64_t w[16];
+      alignas(64) std::int32_t q[16];
+      _mm512_store_si512(w, w_low);
+      _mm512_store_si512(w + 8, w_high);
+      _mm512_store_si512(q, exponent);
+      const unsigned open = (~settled_low & 0xFFu) | (~settled_high & 0x7u) << 8;
+      for (int j = 0; j < 11; ++j) {
+        if (!(open >> j & 1)) continue;
+        const int i = 4 + j;
+        out[i] = short_decimal_to_binary32(_mm512_mask2int(negative) >> i & 1, w[j], q[i]);
+      }
+    }
+  }
+  return taken;
+}
+
+// One record: true when it was read (see wide_read_records).
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_read_record(
+    const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
+    std::uint32_t (&values)[15]) {
+  std::uint32_t* const out[1] = {values};
+  return wide_read_records<1>(text, starts, ends, out) != 0;
 }
 
 #endif

@@ -164,22 +164,66 @@ MORVALDE_WIDE_TARGET bool read_wide(const char* text, const std::uint32_t* start
                                     std::uint32_t (&values)[kFieldsPerRecord]) {
   return wide_read_record(text, starts, ends, values);
 }
+
+MORVALDE_WIDE_TARGET unsigned read_wide_pair(const char* text, const std::uint32_t* starts,
+                                             const std::uint32_t* ends,
+                                             std::uint32_t (&first)[kFieldsPerRecord],
+                                             std::uint32_t (&second)[kFieldsPerRecord]) {
+  std::uint32_t* const both[2] = {first, second};
+  return wide_read_records<2>(text, starts, ends, both);
+}
 #endif
 
-// A record's fifteen tokens through the record-at-once reader.
+// Two records through the record-at-once reader: record `which` of the
+// pair, if taken.
+std::optional<RecordValues> wide_pair(std::string text, int which) {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+  const std::size_t size = (text.size() + 63) / 64 * 64;
+  text.append(size - text.size(), ' ');
+  text.append(128, '\0');
+  std::vector<std::uint32_t> starts(token_index_room(size)), ends(token_index_room(size));
+  if (index_tokens(text.data(), size, starts.data(), ends.data()) != 2 * kFieldsPerRecord)
+    return std::nullopt;
+  std::uint32_t values[2][kFieldsPerRecord];
+  const unsigned taken =
+      read_wide_pair(text.data(), starts.data(), ends.data(), values[0], values[1]);
+  // The plain record of the pair is always taken.
+  EXPECT_TRUE(taken >> (1 - which) & 1);
+  if (!(taken >> which & 1)) return std::nullopt;
+  RecordValues out;
+  std::copy(std::begin(values[which]), std::end(values[which]), out.begin());
+  return out;
+#else
+  (void)text;
+  (void)which;
+  return std::nullopt;
+#endif
+}
+
+// A record's fifteen tokens through the record-at-once reader, alone, and
+// before and after a plain record in a pair, which must all agree.
 std::optional<RecordValues> wide_record(const std::vector<std::string>& tokens) {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
+  const std::string plain = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 ";
   std::string text;
   for (const std::string& token : tokens) text += token + " ";
+  const std::string alone = text;
+  const std::optional<RecordValues> first = wide_pair(alone + plain, 0);
+  const std::optional<RecordValues> second = wide_pair(plain + alone, 1);
+  EXPECT_EQ(first, second) << "first and second of a pair";
   const std::size_t size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
   text.append(128, '\0');  // the padding after the input buffer's data
   std::vector<std::uint32_t> starts(token_index_room(size)), ends(token_index_room(size));
   if (index_tokens(text.data(), size, starts.data(), ends.data()) != kFieldsPerRecord) return {};
   std::uint32_t values[kFieldsPerRecord];
-  if (!read_wide(text.data(), starts.data(), ends.data(), values)) return std::nullopt;
+  if (!read_wide(text.data(), starts.data(), ends.data(), values)) {
+    EXPECT_EQ(first, std::nullopt) << "alone and in a pair";
+    return std::nullopt;
+  }
   RecordValues out;
   std::copy(std::begin(values), std::end(values), out.begin());
+  EXPECT_EQ(first, out) << "alone and in a pair";
   return out;
 #else
   (void)tokens;
