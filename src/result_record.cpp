@@ -19,6 +19,7 @@ namespace {
 constexpr bool is_white_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// Used only where the processor is big-endian (see store_entry).
 [[maybe_unused]] void store_little_endian(std::uint32_t value, unsigned char* out) {
   out[0] = static_cast<unsigned char>(value);
   out[1] = static_cast<unsigned char>(value >> 8);
