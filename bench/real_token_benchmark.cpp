@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decimal_to_binary32.h"
@@ -63,6 +64,24 @@ std::string records(const std::string& style) {
     text += '\n';
   }
   return text;
+}
+
+// Text laid out as the input buffer holds it for the in-buffer readers: a
+// whole number of 64-byte chunks (`size`), then the zero padding they may
+// look into; with room for the token index.
+struct Indexable {
+  std::string text;
+  std::size_t size;
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> ends;
+};
+
+Indexable indexable(std::string text) {
+  const std::size_t size = (text.size() + 63) / 64 * 64;
+  text.append(size - text.size(), ' ');
+  text.append(128, '\0');
+  return {std::move(text), size, std::vector<std::uint32_t>(morvalde::token_index_room(size)),
+          std::vector<std::uint32_t>(morvalde::token_index_room(size))};
 }
 
 // Finds the tokens of `text` (a multiple of 64 bytes, padded after) and
@@ -164,12 +183,7 @@ void whole_records(benchmark::State& state, const std::string& style, bool wide)
     state.SkipWithError("this processor lacks the reader's instructions");
     return;
   }
-  std::string text = records(style);
-  const std::size_t size = (text.size() + 63) / 64 * 64;
-  text.append(size - text.size(), ' ');
-  text.append(128, '\0');
-  std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
-  std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
+  auto [text, size, starts, ends] = indexable(records(style));
   for (auto _ : state) {
     bool refused = false;
     const std::uint32_t sum =
@@ -211,12 +225,7 @@ void token_index(benchmark::State& state, const std::string& style, bool wide) {
     return;
   }
 #endif
-  std::string text = tokens(style);
-  const std::size_t size = (text.size() + 63) / 64 * 64;
-  text.append(size - text.size(), ' ');
-  text.append(128, '\0');
-  std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
-  std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
+  auto [text, size, starts, ends] = indexable(tokens(style));
   for (auto _ : state) {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
     const std::size_t count =
@@ -238,12 +247,7 @@ void in_buffer(benchmark::State& state, const std::string& style, bool vector) {
     state.SkipWithError("this processor has no SSE4.2");
     return;
   }
-  std::string text = tokens(style);
-  const std::size_t size = (text.size() + 63) / 64 * 64;
-  text.append(size - text.size(), ' ');
-  text.append(128, '\0');  // the padding the readers may look into
-  std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
-  std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
+  auto [text, size, starts, ends] = indexable(tokens(style));
   for (auto _ : state) {
     bool refused = false;
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
