@@ -249,6 +249,8 @@ MORVALDE_VECTOR_TARGET std::size_t convert_stretch_vector(const char* text, std:
 #endif
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
+static_assert(wide_record_scan_detail::kRecordTokens == kFieldsPerRecord);
+
 // Reads a record all at once; a record with a token the wide
 // readers refuse (one longer than 16 characters, say) is read again one
 // token at a time.

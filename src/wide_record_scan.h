@@ -1,10 +1,11 @@
-// Reading of a whole record at once with AVX-512 (its byte, doubleword and
-// conflict-detection sets and the byte permute), where the processor has
-// it: the run-time check is wide_record_scan_supported(), and the function
-// here may be called only when it is true.  For every token of at most 16
-// characters the result is what scan_integer, or scan_real and
-// short_decimal_to_binary32, give; a token those refuse, or a longer one,
-// makes the record refuse.
+// Reading of whole records at once with AVX-512 (its byte, doubleword and
+// conflict-detection sets and the byte permutes and compression), where the
+// processor has it: the run-time check is wide_record_scan_supported(), and
+// the functions here may be called only when it is true.  They find the
+// tokens of a stretch of text (wide_index_tokens) and read records of them
+// (wide_read_records).  For every token of at most 16 characters the result
+// is what scan_integer, or scan_real and short_decimal_to_binary32, give; a
+// token those refuse, or a longer one, makes its record refuse.
 //
 // The idea: the record's fifteen tokens take the sixteen 16-byte lanes of
 // four 64-byte registers, token i in lane i % 4 of register i / 4 (lane 15
@@ -41,11 +42,11 @@
 
 namespace morvalde {
 
-// True when the processor runs the function below.
+// True when the processor runs the functions below.
 bool wide_record_scan_supported();
-// Whether the fast path of a record uses it: where it is supported, unless
-// turned off (the tests turn it off to run the one-token readers through
-// whole conversions).
+// Whether the fast path of a record uses them: where they are supported,
+// unless turned off (the tests turn them off to run the one-token readers
+// through whole conversions).
 bool wide_record_scan_in_use();
 void use_wide_record_scan(bool on);
 
@@ -53,6 +54,8 @@ void use_wide_record_scan(bool on);
 
 namespace wide_record_scan_detail {
 
+// A record's tokens: four integers, then eleven reals.
+inline constexpr int kRecordTokens = 15;
 // The longest token taken, and the most exponent digits (as scan_real).
 inline constexpr int kMaxLength = 16;
 inline constexpr int kMaxExponentDigits = 4;
@@ -223,8 +226,8 @@ template <int N>
   __m512i length[N];
   __mmask16 refused[N];
   for (int n = 0; n < N; ++n) {
-    const std::uint32_t* s = starts + 15 * n;
-    const std::uint32_t* e = ends + 15 * n;
+    const std::uint32_t* s = starts + kRecordTokens * n;
+    const std::uint32_t* e = ends + kRecordTokens * n;
     const __m512i first = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, s));
     const __m512i after = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, e));
     length[n] = _mm512_sub_epi32(after, first);
@@ -234,7 +237,7 @@ template <int N>
   __m512i raw[N][4];
   __m512i lowered[N][4];
   for (int n = 0; n < N; ++n) {
-    const std::uint32_t* s = starts + 15 * n;
+    const std::uint32_t* s = starts + kRecordTokens * n;
     const auto lane = [&](int t) {
       return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + s[t > 14 ? 14 : t]));
     };
@@ -390,7 +393,7 @@ template <int N>
 // One record: true when it was read (see wide_read_records).
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_read_record(
     const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
-    std::uint32_t (&values)[15]) {
+    std::uint32_t (&values)[wide_record_scan_detail::kRecordTokens]) {
   std::uint32_t* const out[1] = {values};
   return wide_read_records<1>(text, starts, ends, out) != 0;
 }
