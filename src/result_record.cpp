@@ -278,7 +278,7 @@ MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::siz
       return taken / kFieldsPerRecord;
     store_entry(first, output.claim(kEntrySize));
     taken += kFieldsPerRecord;
-    if (read == 3) {
+    if (read & 2) {
       store_entry(second, output.claim(kEntrySize));
       taken += kFieldsPerRecord;
     }
