@@ -164,7 +164,8 @@ struct Sweep {
     char text[256];
 
     // Round trips, through every reader.  The record-at-once reader gets
-    // both forms, with and without a minus, in every place of a record.
+    // the four tokens (both forms, with and without a minus) in turn in the
+    // eleven real places of a record.
     char negated[2][256];  // '-' and the token: the forms view it
     std::string_view forms[2][2];
     std::uint32_t in_buffer[2] = {~0u, ~0u};  // what the portable reader gives
