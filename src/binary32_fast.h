@@ -59,18 +59,22 @@ inline constexpr std::uint64_t kFastMargin = 64;
 // comparison can tell, `bits` then holding a magnitude next to it.  (A flag
 // and a reference rather than a returned pair: inlined, both stay in
 // registers.)
-inline bool fast_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
-  // binary64: 52 fraction bits, exponent bias 1023.  Where the product lies
-  // in binary32's normal range [2^-126, 2^128), binary32 keeps 23 of those
-  // fraction bits and the 29 below decide the rounding: the hardware's
-  // conversion rounds to nearest, and agrees with our rule for ties when the
-  // dropped bits are not within the margin of exactly one half.
-  constexpr std::uint64_t kMinNormalField = kBinary64Bias - 126;
-  constexpr std::uint64_t kNormalBinades = 254;
-  constexpr int kDroppedBits = kBinary64FractionBits - kBinary32FractionBits;
-  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
+// binary64: 52 fraction bits, exponent bias 1023.  Where the product lies
+// in binary32's normal range [2^-126, 2^128), binary32 keeps 23 of those
+// fraction bits and the 29 below decide the rounding: the hardware's
+// conversion rounds to nearest, and agrees with our rule for ties when the
+// dropped bits are not within the margin of exactly one half.  (The wide
+// record reader makes the same check in vector lanes.)
+namespace binary32_fast_detail {
+inline constexpr std::uint64_t kMinNormalField = kBinary64Bias - 126;
+inline constexpr std::uint64_t kNormalBinades = 254;
+inline constexpr int kDroppedBits = kBinary64FractionBits - kBinary32FractionBits;
+inline constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
+inline constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
+}  // namespace binary32_fast_detail
 
+inline bool fast_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
+  using namespace binary32_fast_detail;
   const double product =
       static_cast<double>(w) * kPowersOfTen[q - kMinFastExponent];
   const auto raw = std::bit_cast<std::uint64_t>(product);

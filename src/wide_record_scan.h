@@ -132,11 +132,7 @@ MORVALDE_WIDE_TARGET inline __m256i elements_from(__m512i v) {
 // magnitudes of w * 10^q, and the lanes it settles (w nonzero, q in the
 // table's range, the product normal and clear of a midpoint).
 MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8& settled) {
-  constexpr std::uint64_t kMinNormalField = kBinary64Bias - 126;
-  constexpr std::uint64_t kNormalBinades = 254;
-  constexpr int kDroppedBits = kBinary64FractionBits - kBinary32FractionBits;
-  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
+  using namespace binary32_fast_detail;
   const __m512i power_index = _mm512_sub_epi64(q, _mm512_set1_epi64(kMinFastExponent));
   const __mmask8 fast =
       _mm512_cmple_epu64_mask(power_index,
