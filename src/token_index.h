@@ -48,27 +48,43 @@ namespace token_index_detail {
 
 }  // namespace token_index_detail
 
+// The loop of the index, for index_tokens below and the wide reader's
+// index: `white_space(q)` gives the white-space mask of the 64 bytes at q,
+// and `append(bits, base, out, n)` appends base + the place of each set bit
+// of `bits` to out[n...], advancing n (it may write up to sixteen entries
+// past the new n).
+template <class WhiteSpace, class Append>
+[[gnu::always_inline]] inline std::size_t index_token_edges(const char* p, std::size_t size,
+                                                            std::uint32_t* starts,
+                                                            std::uint32_t* ends,
+                                                            WhiteSpace white_space,
+                                                            Append append) {
+  std::size_t start_count = 0;
+  std::size_t end_count = 0;
+  std::uint64_t space_before = 1;  // the byte before p, as bit 0 of the next chunk
+  for (std::size_t at = 0; at < size; at += 64) {
+    const std::uint64_t space = white_space(p + at);
+    // Bit i of `previous` tells whether byte i - 1 is white space.
+    const std::uint64_t previous = space << 1 | space_before;
+    space_before = space >> 63;
+    const auto base = static_cast<std::uint32_t>(at);
+    append(~space & previous, base, starts, start_count);
+    append(space & ~previous, base, ends, end_count);
+  }
+  return end_count;
+}
+
 // Takes the text [p, p + size), size a multiple of 64 and below 2^32, the
 // byte before p counting as white space, and arrays of
 // token_index_room(size) entries.  Stores in starts[i] the offset of the
 // first character of token i and in ends[i] the offset of the white space
 // after it.  Returns the number of tokens that end inside the text: a token
 // that runs to its end is not counted (its start may be stored).
-[[gnu::always_inline]] inline std::size_t index_tokens(const char* p, std::size_t size, std::uint32_t* starts,
-                                std::uint32_t* ends) {
-  std::size_t start_count = 0;
-  std::size_t end_count = 0;
-  std::uint64_t space_before = 1;  // the byte before p, as bit 0 of the next chunk
-  for (std::size_t at = 0; at < size; at += 64) {
-    const std::uint64_t space = white_space64(p + at);
-    // Bit i of `previous` tells whether byte i - 1 is white space.
-    const std::uint64_t previous = space << 1 | space_before;
-    space_before = space >> 63;
-    const auto base = static_cast<std::uint32_t>(at);
-    token_index_detail::append_places(~space & previous, base, starts, start_count);
-    token_index_detail::append_places(space & ~previous, base, ends, end_count);
-  }
-  return end_count;
+[[gnu::always_inline]] inline std::size_t index_tokens(const char* p, std::size_t size,
+                                                       std::uint32_t* starts,
+                                                       std::uint32_t* ends) {
+  return index_token_edges(p, size, starts, ends, white_space64,
+                           token_index_detail::append_places);
 }
 
 }  // namespace morvalde

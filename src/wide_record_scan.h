@@ -180,22 +180,14 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
                                             _mm512_extracti32x4_epi32(places, 1)), first));
     n += count;
   };
-  std::size_t start_count = 0;
-  std::size_t end_count = 0;
-  std::uint64_t space_before = 1;  // the byte before p, as bit 0 of the next chunk
-  for (std::size_t at = 0; at < size; at += 64) {
-    const __m512i v = _mm512_loadu_si512(p + at);
-    // Space, or 9 to 13 (tab, LF, VT, FF, CR).
-    const std::uint64_t space =
+  // Space, or 9 to 13 (tab, LF, VT, FF, CR).
+  const auto white_space = [](const char* q) MORVALDE_WIDE_TARGET {
+    const __m512i v = _mm512_loadu_si512(q);
+    return static_cast<std::uint64_t>(
         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')) |
-        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(9)), _mm512_set1_epi8(5));
-    const std::uint64_t previous = space << 1 | space_before;
-    space_before = space >> 63;
-    const auto base = static_cast<std::uint32_t>(at);
-    append(~space & previous, base, starts, start_count);
-    append(space & ~previous, base, ends, end_count);
-  }
-  return end_count;
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(9)), _mm512_set1_epi8(5)));
+  };
+  return index_token_edges(p, size, starts, ends, white_space, append);
 }
 
 // Reads the fifteen tokens of each of N consecutive records, token i of
