@@ -13,11 +13,12 @@
 // its mantissa ends, where its point stands, how many digits each part
 // has) are found for all sixteen tokens at once, one token to each 32-bit
 // element of a register.  Spread back over the lanes' bytes, they make the
-// controls of byte permutes that gather each token's mantissa digits, and
-// its exponent digits, right-aligned in its lane; multiply-adds then give
-// the values, and the conversion to binary32 runs in eight lanes of double
-// precision with the fast path's check (binary32_fast.h) per lane.  A value
-// that fails the check is settled one token at a time.
+// controls of byte permutes that gather each token's mantissa digits,
+// right-aligned in its lane, and the reals' exponent digits, all in one
+// register; multiply-adds then give the values, and the conversion to
+// binary32 runs in eight lanes of double precision with the fast path's
+// check (binary32_fast.h) per lane.  A value that fails the check is
+// settled one token at a time.
 #pragma once
 
 #include <bit>
@@ -97,10 +98,26 @@ MORVALDE_WIDE_TARGET inline __m512i from_lane_end() {
   return _mm512_set4_epi32(0x00010203, 0x04050607, 0x08090A0B, 0x0C0D0E0F);
 }
 
-// In every lane, bytes 4 to 7 hold 3 to 0, the others 0xFF: the places of
-// the exponent's digits, right-aligned in the lane's second doubleword.
+// The exponents of the reals are gathered into one register: lane j holds
+// those of tokens 4 + j, 8 + j and 12 + j (registers 1, 2 and 3), each
+// right-aligned in one of the lane's last three doublewords.
+
+// For register r's token in lane j, the low byte of element 4r + j in every
+// byte of lane j's doubleword r.
+MORVALDE_WIDE_TARGET inline __m512i spread_exponents(__m512i v) {
+  // Byte k of lane j takes byte 4 * (4r + j) = 16r + 4j; doubleword 0 is
+  // not used, and takes what doubleword 1 takes.
+  const __m512i index = _mm512_set_epi32(
+      0x3C3C3C3C, 0x2C2C2C2C, 0x1C1C1C1C, 0x1C1C1C1C, 0x38383838, 0x28282828, 0x18181818,
+      0x18181818, 0x34343434, 0x24242424, 0x14141414, 0x14141414, 0x30303030, 0x20202020,
+      0x10101010, 0x10101010);
+  return _mm512_permutexvar_epi8(index, v);
+}
+
+// In every lane, the bytes of doublewords 1 to 3 hold 3 to 0 (the places
+// of an exponent's digits, right-aligned), those of doubleword 0 0xFF.
 MORVALDE_WIDE_TARGET inline __m512i exponent_places() {
-  return _mm512_set4_epi32(-1, -1, 0x00010203, -1);
+  return _mm512_set4_epi32(0x00010203, 0x00010203, 0x00010203, -1);
 }
 
 // Pairs and fours of digits: bytes of 0 to 9 (the more significant first)
@@ -291,7 +308,7 @@ template <int N>
   const __m512i nine = _mm512_set1_epi8(9);
   __mmask64 not_digits[N];
   __m512i mantissa[N][4];
-  __m512i exponent_groups[N][4];
+  __m512i exponent_groups[N];
   for (int n = 0; n < N; ++n) {
     const __m512i last_mantissa_byte = _mm512_add_epi32(_mm512_sub_epi32(end[n], one), lane_base);
     const __m512i last_byte = _mm512_add_epi32(_mm512_sub_epi32(length[n], one), lane_base);
@@ -308,13 +325,24 @@ template <int N>
           _mm512_cmplt_epu8_mask(k, spread(count[n], r)), source, digits_text);
       not_digits[n] |= _mm512_cmpgt_epu8_mask(digits, nine);
       mantissa[n][r] = lane_values(digits);
-      if (r == 0) continue;  // integers have no exponent
-      const __m512i exponent_digits = _mm512_maskz_permutexvar_epi8(
-          _mm512_cmplt_epu8_mask(places, spread(exponent_count[n], r)),
-          _mm512_sub_epi8(spread(last_byte, r), places), digits_text);
-      not_digits[n] |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
-      exponent_groups[n][r] = four_digit_groups(exponent_digits);
     }
+    // The exponent digits of registers 1 and 2 come by one permute of both
+    // (an index of 64 and above takes from register 2), those of register
+    // 3 by a second.
+    constexpr __mmask64 kFromFirstTwo = 0x0FF00FF00FF00FF0;
+    constexpr __mmask64 kFromThird = 0xF000F000F000F000;
+    const __m512i second_register = _mm512_set4_epi32(0, 0x40404040, 0, 0);
+    const __mmask64 wanted = _mm512_cmplt_epu8_mask(places, spread_exponents(exponent_count[n]));
+    const __m512i source = _mm512_sub_epi8(spread_exponents(last_byte), places);
+    const __m512i first_two = _mm512_maskz_permutex2var_epi8(
+        wanted & kFromFirstTwo, _mm512_sub_epi8(raw[n][1], _mm512_set1_epi8('0')),
+        _mm512_add_epi8(source, second_register),
+        _mm512_sub_epi8(raw[n][2], _mm512_set1_epi8('0')));
+    const __m512i exponent_digits = _mm512_mask_permutexvar_epi8(
+        first_two, wanted & kFromThird, source,
+        _mm512_sub_epi8(raw[n][3], _mm512_set1_epi8('0')));
+    not_digits[n] |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
+    exponent_groups[n] = four_digit_groups(exponent_digits);
   }
 
   unsigned taken = 0;
@@ -330,16 +358,11 @@ template <int N>
                      _mm_mask_sub_epi32(integers, static_cast<__mmask8>(negative & 0xF),
                                         _mm_setzero_si128(), integers));
 
-    // Reals.  The exponent digits of token i are in doubleword 1 of lane
-    // i % 4 of register i / 4, i.e. its doubleword 4 * (i % 4) + 1:
-    // elements 4 to 11 come from registers 1 and 2, 12 to 15 from 3.
-    __m512i magnitude = _mm512_permutex2var_epi32(
-        exponent_groups[n][1],
-        _mm512_set_epi32(0, 0, 0, 0, 29, 25, 21, 17, 13, 9, 5, 1, 0, 0, 0, 0),
-        exponent_groups[n][2]);
-    magnitude = _mm512_mask_permutexvar_epi32(
-        magnitude, 0xF000, _mm512_set_epi32(13, 9, 5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-        exponent_groups[n][3]);
+    // Reals.  The exponent of token 4r + j is in doubleword r of lane j of
+    // the exponents' register: its element 4j + r.
+    const __m512i magnitude = _mm512_permutexvar_epi32(
+        _mm512_set_epi32(15, 11, 7, 3, 14, 10, 6, 2, 13, 9, 5, 1, 0, 0, 0, 0),
+        exponent_groups[n]);
     const __m512i exponent = _mm512_sub_epi32(
         _mm512_mask_sub_epi32(magnitude, negative_exponent[n], zero, magnitude), fraction[n]);
     const __m512i sign_bits = _mm512_slli_epi32(_mm512_and_si512(minus[n], one), 31);
