@@ -346,6 +346,10 @@ template <int N>
   }
 
   unsigned taken = 0;
+  unsigned open[N] = {};
+  alignas(64) std::uint64_t open_w[N][16];
+  alignas(64) std::int32_t open_q[N][16];
+  unsigned open_negative[N];
   for (int n = 0; n < N; ++n) {
     if ((refused[n] | not_digits[n]) != 0) continue;
     taken |= 1u << n;
@@ -383,19 +387,23 @@ template <int N>
     _mm_mask_storeu_epi32(out + 12, 0x7,
                           _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
                                        _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-    if (settled_low != 0xFF || (settled_high & 0x7) != 0x7) {
-      // The rare values the fast check leaves open: one at a time.
-      alignas(64) std::uint64_t w[16];
-      alignas(64) std::int32_t q[16];
-      _mm512_store_si512(w, w_low);
-      _mm512_store_si512(w + 8, w_high);
-      _mm512_store_si512(q, exponent);
-      const unsigned open = (~settled_low & 0xFFu) | (~settled_high & 0x7u) << 8;
-      for (int j = 0; j < 11; ++j) {
-        if (!(open >> j & 1)) continue;
-        const int i = 4 + j;
-        out[i] = short_decimal_to_binary32(_mm512_mask2int(negative) >> i & 1, w[j], q[i]);
-      }
+    open[n] = (~settled_low & 0xFFu) | (~settled_high & 0x7u) << 8;
+    if (open[n] != 0) {
+      _mm512_store_si512(open_w[n], w_low);
+      _mm512_store_si512(open_w[n] + 8, w_high);
+      _mm512_store_si512(open_q[n], exponent);
+      open_negative[n] = _mm512_mask2int(negative);
+    }
+  }
+  // The rare values the fast check leaves open, one at a time.  They are
+  // settled after all the vector work, from memory: the calls clobber every
+  // vector register, and nothing is then left in them to keep.
+  for (int n = 0; n < N; ++n) {
+    for (unsigned left = open[n]; left != 0; left &= left - 1) {
+      const int j = std::countr_zero(left);
+      const int i = 4 + j;
+      values[n][i] = short_decimal_to_binary32(open_negative[n] >> i & 1, open_w[n][j],
+                                               open_q[n][i]);
     }
   }
   return taken;
