@@ -127,13 +127,14 @@ MORVALDE_WIDE_TARGET inline __m512i four_digit_groups(__m512i digits) {
   return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
 }
 
-// Sixteen right-aligned digits in each lane to their value, in the lane's
-// low 64-bit element (elements 0, 2, 4, 6).
-MORVALDE_WIDE_TARGET inline __m512i lane_values(__m512i digits) {
-  const __m512i fours = four_digit_groups(digits);
-  // Eight digits in each doubleword: bytes 0 to 7 in the low one.
+// Sixteen right-aligned digits in each lane of two registers to their
+// values: lane j's 64-bit element 0 (element 2j) holds the value of lane j
+// of `first`, its element 1 (2j + 1) that of lane j of `second`.
+MORVALDE_WIDE_TARGET inline __m512i lane_values(__m512i first, __m512i second) {
+  // Eight digits in each doubleword, the more significant eight first.
   const __m512i halves =
-      _mm512_madd_epi16(_mm512_packs_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
+      _mm512_madd_epi16(_mm512_packs_epi32(four_digit_groups(first), four_digit_groups(second)),
+                        _mm512_set1_epi32(0x00012710));
   return _mm512_add_epi64(_mm512_mul_epu32(halves, _mm512_set1_epi64(100000000)),
                           _mm512_srli_epi64(halves, 32));
 }
@@ -307,13 +308,14 @@ template <int N>
   const __m512i places = exponent_places();
   const __m512i nine = _mm512_set1_epi8(9);
   __mmask64 not_digits[N];
-  __m512i mantissa[N][4];
+  __m512i mantissa[N][2];
   __m512i exponent_groups[N];
   for (int n = 0; n < N; ++n) {
     const __m512i last_mantissa_byte = _mm512_add_epi32(_mm512_sub_epi32(end[n], one), lane_base);
     const __m512i last_byte = _mm512_add_epi32(_mm512_sub_epi32(length[n], one), lane_base);
     const __m512i skip_from = _mm512_mask_mov_epi32(_mm512_set1_epi32(16), has_point[n], fraction[n]);
     not_digits[n] = 0;
+    __m512i mantissa_digits[4];
     for (int r = 0; r < 4; ++r) {
       const __m512i digits_text = _mm512_sub_epi8(raw[n][r], _mm512_set1_epi8('0'));
       // Byte k from a lane's end takes byte end - 1 - k of the token, one
@@ -324,8 +326,12 @@ template <int N>
       const __m512i digits = _mm512_maskz_permutexvar_epi8(
           _mm512_cmplt_epu8_mask(k, spread(count[n], r)), source, digits_text);
       not_digits[n] |= _mm512_cmpgt_epu8_mask(digits, nine);
-      mantissa[n][r] = lane_values(digits);
+      mantissa_digits[r] = digits;
     }
+    // Tokens j and 4 + j in lane j of the first, 8 + j and 12 + j in
+    // lane j of the second.
+    mantissa[n][0] = lane_values(mantissa_digits[0], mantissa_digits[1]);
+    mantissa[n][1] = lane_values(mantissa_digits[2], mantissa_digits[3]);
     // The exponent digits of registers 1 and 2 come by one permute of both
     // (an index of 64 and above takes from register 2), those of register
     // 3 by a second.
@@ -373,9 +379,10 @@ template <int N>
 
     // Tokens 4 to 11 in eight lanes, then 12 to 15 (the last a copy) in
     // the low four of eight.
-    const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
-    const __m512i w_low = _mm512_permutex2var_epi64(mantissa[n][1], even, mantissa[n][2]);
-    const __m512i w_high = _mm512_permutexvar_epi64(even, mantissa[n][3]);
+    const __m512i w_low = _mm512_permutex2var_epi64(
+        mantissa[n][0], _mm512_set_epi64(14, 12, 10, 8, 7, 5, 3, 1), mantissa[n][1]);
+    const __m512i w_high =
+        _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 7, 5, 3, 1), mantissa[n][1]);
     const __m512i q_low = _mm512_cvtepi32_epi64(elements_from<4>(exponent));
     const __m512i q_high = _mm512_cvtepi32_epi64(elements_from<12>(exponent));
     __mmask8 settled_low;
