@@ -145,6 +145,35 @@ MORVALDE_WIDE_TARGET inline __m256i elements_from(__m512i v) {
   return _mm512_castsi512_si256(_mm512_alignr_epi32(v, v, I));
 }
 
+// kPowersOfTen in blocks of sixteen, the last block filled up with zeros.
+inline constexpr int kPowerBlocks = 7;
+static_assert(kPowerBlocks * 16 >= kMaxFastExponent - kMinFastExponent + 1);
+struct PowerBlockTable {
+  alignas(64) double values[kPowerBlocks * 16] = {};
+  constexpr PowerBlockTable() {
+    for (int i = 0; i <= kMaxFastExponent - kMinFastExponent; ++i) values[i] = kPowersOfTen[i];
+  }
+};
+inline constexpr PowerBlockTable kPowerBlockTable;
+
+// kPowersOfTen[index] in each lane whose index is at most
+// kMaxFastExponent - kMinFastExponent (any value in the others).  The table
+// is read by a permute of each of its blocks of sixteen, each lane keeping
+// the one from its own block: on the processor this was measured on (AMD
+// Zen 5), that is faster than a gather of eight.
+MORVALDE_WIDE_TARGET inline __m512d powers_of_ten(__m512i index) {
+  const double* const table = kPowerBlockTable.values;
+  const __m512i block = _mm512_srli_epi64(index, 4);
+  __m512d power =
+      _mm512_permutex2var_pd(_mm512_load_pd(table), index, _mm512_load_pd(table + 8));
+  for (int b = 1; b < kPowerBlocks; ++b)
+    power = _mm512_mask_mov_pd(
+        power, _mm512_cmpeq_epi64_mask(block, _mm512_set1_epi64(b)),
+        _mm512_permutex2var_pd(_mm512_load_pd(table + 16 * b), index,
+                               _mm512_load_pd(table + 16 * b + 8)));
+  return power;
+}
+
 // The fast conversion of binary32_fast.h in eight lanes, the same
 // operations in the same order giving the same bits: the binary32
 // magnitudes of w * 10^q, and the lanes it settles (w nonzero, q in the
@@ -156,8 +185,7 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
       _mm512_cmple_epu64_mask(power_index,
                               _mm512_set1_epi64(kMaxFastExponent - kMinFastExponent)) &
       _mm512_test_epi64_mask(w, w);
-  const __m512d power =
-      _mm512_mask_i64gather_pd(_mm512_setzero_pd(), fast, power_index, kPowersOfTen, 8);
+  const __m512d power = powers_of_ten(power_index);
   const __m512d product = _mm512_mul_pd(_mm512_cvtepu64_pd(w), power);
   const __m512i raw = _mm512_castpd_si512(product);
   const __mmask8 normal = _mm512_cmplt_epu64_mask(
