@@ -1,0 +1,55 @@
+// The reading and writing of a conversion without the conversion, for
+// side-by-side timing only: reads the input in blocks of 128 KiB, as
+// morvalde does, and writes `output-bytes` zero bytes to the output in
+// blocks of 128 KiB, spread over the reading as a conversion's output is.
+// Its time is what the kernel's copying alone costs a run: the floor under
+// any converter that reads and writes these files.
+//
+//   io_only <input> <output> <output-bytes>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fputs("usage: io_only <input> <output> <output-bytes>\n", stderr);
+    return 1;
+  }
+  constexpr std::size_t kBlock = std::size_t{128} << 10;
+  const int in = ::open(argv[1], O_RDONLY);
+  const int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  struct stat status;
+  if (in < 0 || out < 0 || ::fstat(in, &status) != 0) {
+    std::perror("io_only");
+    return 2;
+  }
+  const double input_bytes = static_cast<double>(status.st_size);
+  const double output_bytes = std::strtod(argv[3], nullptr);
+  std::vector<char> input(kBlock), output(kBlock);
+  double read_so_far = 0, written = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, input.data(), kBlock);
+    if (got < 0) {
+      std::perror("io_only: read");
+      return 2;
+    }
+    read_so_far += static_cast<double>(got);
+    // As much output as a conversion would have written by now, in whole
+    // blocks until the input ends.
+    const double due = got == 0 ? output_bytes : output_bytes * read_so_far / input_bytes;
+    while (written < due && (due - written >= kBlock || got == 0)) {
+      const std::size_t n = due - written < kBlock ? static_cast<std::size_t>(due - written) : kBlock;
+      if (::write(out, output.data(), n) != static_cast<ssize_t>(n)) {
+        std::perror("io_only: write");
+        return 2;
+      }
+      written += static_cast<double>(n);
+    }
+    if (got == 0) break;
+  }
+  return ::close(out) == 0 && ::close(in) == 0 ? 0 : 2;
+}
