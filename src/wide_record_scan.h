@@ -344,15 +344,16 @@ template <int N>
     const __m512i skip_from = _mm512_mask_mov_epi32(_mm512_set1_epi32(16), has_point[n], fraction[n]);
     not_digits[n] = 0;
     __m512i mantissa_digits[4];
+    __m512i digits_text[4];  // each byte less '0': a digit's value
     for (int r = 0; r < 4; ++r) {
-      const __m512i digits_text = _mm512_sub_epi8(raw[n][r], _mm512_set1_epi8('0'));
+      digits_text[r] = _mm512_sub_epi8(raw[n][r], _mm512_set1_epi8('0'));
       // Byte k from a lane's end takes byte end - 1 - k of the token, one
       // further down once past the fraction's digits.
       __m512i source = _mm512_sub_epi8(spread(last_mantissa_byte, r), k);
       source = _mm512_mask_sub_epi8(source, _mm512_cmpge_epu8_mask(k, spread(skip_from, r)),
                                     source, _mm512_set1_epi8(1));
       const __m512i digits = _mm512_maskz_permutexvar_epi8(
-          _mm512_cmplt_epu8_mask(k, spread(count[n], r)), source, digits_text);
+          _mm512_cmplt_epu8_mask(k, spread(count[n], r)), source, digits_text[r]);
       not_digits[n] |= _mm512_cmpgt_epu8_mask(digits, nine);
       mantissa_digits[r] = digits;
     }
@@ -367,14 +368,12 @@ template <int N>
     constexpr __mmask64 kFromThird = 0xF000F000F000F000;
     const __m512i second_register = _mm512_set4_epi32(0, 0x40404040, 0, 0);
     const __mmask64 wanted = _mm512_cmplt_epu8_mask(places, spread_exponents(exponent_count[n]));
-    const __m512i source = _mm512_sub_epi8(spread_exponents(last_byte), places);
+    const __m512i exponent_source = _mm512_sub_epi8(spread_exponents(last_byte), places);
     const __m512i first_two = _mm512_maskz_permutex2var_epi8(
-        wanted & kFromFirstTwo, _mm512_sub_epi8(raw[n][1], _mm512_set1_epi8('0')),
-        _mm512_add_epi8(source, second_register),
-        _mm512_sub_epi8(raw[n][2], _mm512_set1_epi8('0')));
+        wanted & kFromFirstTwo, digits_text[1], _mm512_add_epi8(exponent_source, second_register),
+        digits_text[2]);
     const __m512i exponent_digits = _mm512_mask_permutexvar_epi8(
-        first_two, wanted & kFromThird, source,
-        _mm512_sub_epi8(raw[n][3], _mm512_set1_epi8('0')));
+        first_two, wanted & kFromThird, exponent_source, digits_text[3]);
     not_digits[n] |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
     exponent_groups[n] = four_digit_groups(exponent_digits);
   }
