@@ -10,7 +10,8 @@
 # file, the one of the run before deleted first and outside the timing, as
 # a conversion usually writes.  morvalde and the stdio converter are also
 # timed overwriting the output of their run before (column overwrite_vs_base):
-# the kernel then first frees the old file's 39 MB, and each program pays that.
+# the kernel then first frees the old file's pages and blocks, and each
+# program pays that.
 #
 #   bench/run.sh            100 MB per style, 5 runs each
 #   MB=5000 STYLES=fixed bench/run.sh     one large file, to see memory stay flat
