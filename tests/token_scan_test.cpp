@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -281,6 +284,36 @@ TEST(RecordReader, AgreesWithPortableReadersOnTheTables) {
   }
   for (const std::vector<std::string>& record : records)
     EXPECT_EQ(wide_record(record), portable_record(record)) << record_text(record);
+}
+
+// Reals of 16 characters next to binary32 midpoints, where only the exact
+// conversion can tell which way they round: the midpoints of values from
+// 2^-20 to 2^25 in fixed notation (from 2^23 up exact ties), rounded to
+// what fits and nudged a unit of the last digit either way.  Their
+// exponents take the fast conversion's powers of ten from several of its
+// blocks.
+TEST(RecordReader, AgreesWithPortableReadersNextToMidpoints) {
+  if (!wide_record_scan_supported()) GTEST_SKIP() << "this processor has no AVX-512";
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::uint32_t> patterns(0x35800000u, 0x4C000000u);  // 2^-20, 2^25
+  const std::vector<std::string> plain = {"1", "2", "3", "4", "5", "6", "7", "8",
+                                          "9", "10", "11", "12", "13", "14", "15"};
+  for (int n = 0; n < 3000; ++n) {
+    std::vector<std::string> record = plain;
+    for (std::size_t place = 4; place < kFieldsPerRecord; ++place) {
+      const std::uint32_t pattern = patterns(random);
+      const double low = std::bit_cast<float>(pattern);
+      const double midpoint = (low + std::bit_cast<float>(pattern + 1)) / 2;  // exact
+      char text[64];
+      const int whole = std::snprintf(text, sizeof text, "%.0f", std::floor(midpoint));
+      const int fraction = std::max(0, 16 - whole - 1);
+      const double nudge = static_cast<double>(place % 3) - 1;  // -1, 0, +1 units
+      std::snprintf(text, sizeof text, "%.*f", fraction,
+                    midpoint + nudge * std::pow(10.0, -fraction));
+      record[place] = text;
+    }
+    EXPECT_EQ(wide_record(record), portable_record(record)) << record_text(record);
+  }
 }
 
 // Random records of tokens near the readers' limits: lengths 15 to 17,
