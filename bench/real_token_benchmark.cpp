@@ -72,16 +72,14 @@ std::string records(const std::string& style) {
 struct Indexable {
   std::string text;
   std::size_t size;
-  std::vector<std::uint32_t> starts;
-  std::vector<std::uint32_t> ends;
+  std::vector<std::uint32_t> edges;
 };
 
 Indexable indexable(std::string text) {
   const std::size_t size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
   text.append(128, '\0');
-  return {std::move(text), size, std::vector<std::uint32_t>(morvalde::token_index_room(size)),
-          std::vector<std::uint32_t>(morvalde::token_index_room(size))};
+  return {std::move(text), size, std::vector<std::uint32_t>(morvalde::token_index_room(size))};
 }
 
 // Finds the tokens of `text` (a multiple of 64 bytes, padded after) and
@@ -89,13 +87,13 @@ Indexable indexable(std::string text) {
 // sets `refused` when the reader does not take one.
 template <class RealReader>
 [[gnu::always_inline]] inline std::uint32_t read_all(const std::string& text, std::size_t size,
-                                                     std::uint32_t* starts, std::uint32_t* ends,
+                                                     std::uint32_t* edges,
                                                      RealReader real, bool& refused) {
-  const std::size_t count = morvalde::index_tokens(text.data(), size, starts, ends);
+  const std::size_t count = morvalde::index_tokens(text.data(), size, edges);
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < count; ++i) {
     morvalde::ShortDecimal d;
-    if (!real(text.data() + starts[i], static_cast<int>(ends[i] - starts[i]), d)) {
+    if (!real(text.data() + edges[2 * i], static_cast<int>(edges[2 * i + 1] - edges[2 * i]), d)) {
       refused = true;
       break;
     }
@@ -105,17 +103,16 @@ template <class RealReader>
 }
 
 std::uint32_t read_all_portable(const std::string& text, std::size_t size,
-                                std::uint32_t* starts, std::uint32_t* ends, bool& refused) {
-  return read_all(text, size, starts, ends, morvalde::scan_real, refused);
+                                std::uint32_t* edges, bool& refused) {
+  return read_all(text, size, edges, morvalde::scan_real, refused);
 }
 
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
 MORVALDE_VECTOR_TARGET std::uint32_t read_all_vector(const std::string& text, std::size_t size,
-                                                     std::uint32_t* starts,
-                                                     std::uint32_t* ends, bool& refused) {
+                                                     std::uint32_t* edges, bool& refused) {
   const auto real = [](const char* p, int length, morvalde::ShortDecimal& d)
                         MORVALDE_VECTOR_TARGET { return morvalde::vector_scan_real(p, length, d); };
-  return read_all(text, size, starts, ends, real, refused);
+  return read_all(text, size, edges, real, refused);
 }
 #endif
 
@@ -124,16 +121,16 @@ MORVALDE_VECTOR_TARGET std::uint32_t read_all_vector(const std::string& text, st
 // program reads them; returns the sum of the values, or sets `refused`
 // when the reader does not take a record.
 MORVALDE_WIDE_TARGET std::uint32_t read_records_wide(const std::string& text, std::size_t size,
-                                                     std::uint32_t* starts, std::uint32_t* ends,
+                                                     std::uint32_t* edges,
                                                      bool& refused) {
   constexpr std::size_t kPair = 2 * morvalde::kFieldsPerRecord;
-  const std::size_t count = morvalde::wide_index_tokens(text.data(), size, starts, ends);
+  const std::size_t count = morvalde::wide_index_tokens(text.data(), size, edges);
   std::uint32_t sum = 0;
   std::uint32_t first[morvalde::kFieldsPerRecord];
   std::uint32_t second[morvalde::kFieldsPerRecord];
   std::uint32_t* const both[2] = {first, second};
   for (std::size_t i = 0; i + kPair <= count; i += kPair) {
-    if (morvalde::wide_read_records<2>(text.data(), starts + i, ends + i, both) != 3) {
+    if (morvalde::wide_read_records<2>(text.data(), edges + 2 * i, both) != 3) {
       refused = true;
       break;
     }
@@ -146,13 +143,13 @@ MORVALDE_WIDE_TARGET std::uint32_t read_records_wide(const std::string& text, st
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
 // The same one token at a time with the vector readers.
 MORVALDE_VECTOR_TARGET std::uint32_t read_records_vector(const std::string& text,
-                                                         std::size_t size, std::uint32_t* starts,
-                                                         std::uint32_t* ends, bool& refused) {
-  const std::size_t count = morvalde::index_tokens(text.data(), size, starts, ends);
+                                                         std::size_t size, std::uint32_t* edges,
+                                                         bool& refused) {
+  const std::size_t count = morvalde::index_tokens(text.data(), size, edges);
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const char* p = text.data() + starts[i];
-    const int length = static_cast<int>(ends[i] - starts[i]);
+    const char* p = text.data() + edges[2 * i];
+    const int length = static_cast<int>(edges[2 * i + 1] - edges[2 * i]);
     std::uint32_t value;
     morvalde::ShortDecimal d;
     if (i % morvalde::kFieldsPerRecord < 4) {
@@ -183,12 +180,12 @@ void whole_records(benchmark::State& state, const std::string& style, bool wide)
     state.SkipWithError("this processor lacks the reader's instructions");
     return;
   }
-  auto [text, size, starts, ends] = indexable(records(style));
+  auto [text, size, edges] = indexable(records(style));
   for (auto _ : state) {
     bool refused = false;
     const std::uint32_t sum =
-        wide ? read_records_wide(text, size, starts.data(), ends.data(), refused)
-             : read_records_vector(text, size, starts.data(), ends.data(), refused);
+        wide ? read_records_wide(text, size, edges.data(), refused)
+             : read_records_vector(text, size, edges.data(), refused);
     if (refused) {
       state.SkipWithError("record not taken by the reader");
       break;
@@ -206,8 +203,8 @@ void whole_records(benchmark::State& state, const std::string& style, bool wide)
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
 MORVALDE_WIDE_TARGET std::size_t index_wide(const std::string& text, std::size_t size,
-                                            std::uint32_t* starts, std::uint32_t* ends) {
-  return morvalde::wide_index_tokens(text.data(), size, starts, ends);
+                                            std::uint32_t* edges) {
+  return morvalde::wide_index_tokens(text.data(), size, edges);
 }
 #endif
 
@@ -225,19 +222,18 @@ void token_index(benchmark::State& state, const std::string& style, bool wide) {
     return;
   }
 #endif
-  auto [text, size, starts, ends] = indexable(tokens(style));
+  auto [text, size, edges] = indexable(tokens(style));
   for (auto _ : state) {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
     const std::size_t count =
-        wide ? index_wide(text, size, starts.data(), ends.data())
-             : morvalde::index_tokens(text.data(), size, starts.data(), ends.data());
+        wide ? index_wide(text, size, edges.data())
+             : morvalde::index_tokens(text.data(), size, edges.data());
 #else
     const std::size_t count =
-        morvalde::index_tokens(text.data(), size, starts.data(), ends.data());
+        morvalde::index_tokens(text.data(), size, edges.data());
 #endif
     benchmark::DoNotOptimize(count);
-    benchmark::DoNotOptimize(starts.data());
-    benchmark::DoNotOptimize(ends.data());
+    benchmark::DoNotOptimize(edges.data());
   }
   state.SetItemsProcessed(state.iterations() * kTokens);
 }
@@ -247,15 +243,15 @@ void in_buffer(benchmark::State& state, const std::string& style, bool vector) {
     state.SkipWithError("this processor has no SSE4.2");
     return;
   }
-  auto [text, size, starts, ends] = indexable(tokens(style));
+  auto [text, size, edges] = indexable(tokens(style));
   for (auto _ : state) {
     bool refused = false;
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
     const std::uint32_t sum =
-        vector ? read_all_vector(text, size, starts.data(), ends.data(), refused)
-               : read_all_portable(text, size, starts.data(), ends.data(), refused);
+        vector ? read_all_vector(text, size, edges.data(), refused)
+               : read_all_portable(text, size, edges.data(), refused);
 #else
-    const std::uint32_t sum = read_all_portable(text, size, starts.data(), ends.data(), refused);
+    const std::uint32_t sum = read_all_portable(text, size, edges.data(), refused);
 #endif
     if (refused) {
       state.SkipWithError("token not taken by the in-buffer reader");

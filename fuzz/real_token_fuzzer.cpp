@@ -38,11 +38,10 @@ MORVALDE_WIDE_TARGET bool read_as_record(const std::string& token,
   const std::size_t size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
   text.append(128, '\0');
-  std::vector<std::uint32_t> starts(morvalde::token_index_room(size));
-  std::vector<std::uint32_t> ends(morvalde::token_index_room(size));
-  return morvalde::wide_index_tokens(text.data(), size, starts.data(), ends.data()) ==
+  std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
+  return morvalde::wide_index_tokens(text.data(), size, edges.data()) ==
              morvalde::kFieldsPerRecord &&
-         morvalde::wide_read_record(text.data(), starts.data(), ends.data(), values);
+         morvalde::wide_read_record(text.data(), edges.data(), values);
 }
 #endif
 

@@ -161,14 +161,13 @@ int ResultTextReader::read_field(float& value) {
 namespace {
 
 // The fifteen tokens of a record: token i has its first character at
-// text + starts[i] and the white space after it at text + ends[i].
+// text + edges[2i] and the white space after it at text + edges[2i + 1].
 struct RecordTokens {
   const char* text;
-  const std::uint32_t* starts;
-  const std::uint32_t* ends;
+  const std::uint32_t* edges;
 
-  const char* at(int i) const { return text + starts[i]; }
-  int length(int i) const { return static_cast<int>(ends[i] - starts[i]); }
+  const char* at(int i) const { return text + edges[2 * i]; }
+  int length(int i) const { return static_cast<int>(edges[2 * i + 1] - edges[2 * i]); }
 };
 
 // Reads the record's tokens as its field reads would, storing the bit
@@ -196,12 +195,12 @@ template <class IntegerReader, class RealReader>
 // readers below.
 template <class RecordReader>
 [[gnu::always_inline]] inline std::size_t convert_records(
-    const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
-    std::size_t count, RecordReader read, OutputStream& output) {
+    const char* text, const std::uint32_t* edges, std::size_t count, RecordReader read,
+    OutputStream& output) {
   std::size_t taken = 0;
   while (taken + kFieldsPerRecord <= count) {
     std::uint32_t values[kFieldsPerRecord];
-    if (!read(RecordTokens{text, starts + taken, ends + taken}, values)) break;
+    if (!read(RecordTokens{text, edges + 2 * taken}, values)) break;
     store_entry(values, output.claim(kEntrySize));
     taken += kFieldsPerRecord;
   }
@@ -211,14 +210,13 @@ template <class RecordReader>
 // Finds the tokens of the `size` bytes at `text` (see index_tokens) and
 // converts the records they make; returns the number of tokens found in
 // `count` and the number of records taken.
-std::size_t convert_stretch_portable(const char* text, std::size_t size,
-                                     std::uint32_t* starts, std::uint32_t* ends,
+std::size_t convert_stretch_portable(const char* text, std::size_t size, std::uint32_t* edges,
                                      std::size_t& count, OutputStream& output) {
-  count = index_tokens(text, size, starts, ends);
+  count = index_tokens(text, size, edges);
   const auto read = [](const RecordTokens& tokens, std::uint32_t(&values)[kFieldsPerRecord]) {
     return read_record_tokens(tokens, scan_integer, scan_real, values);
   };
-  return convert_records(text, starts, ends, count, read, output);
+  return convert_records(text, edges, count, read, output);
 }
 
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
@@ -239,12 +237,11 @@ MORVALDE_VECTOR_TARGET inline bool read_record_vector(
 
 // The same as convert_stretch_portable with the one-token vector readers.
 MORVALDE_VECTOR_TARGET std::size_t convert_stretch_vector(const char* text, std::size_t size,
-                                                          std::uint32_t* starts,
-                                                          std::uint32_t* ends,
+                                                          std::uint32_t* edges,
                                                           std::size_t& count,
                                                           OutputStream& output) {
-  count = index_tokens(text, size, starts, ends);
-  return convert_records(text, starts, ends, count, read_record_vector, output);
+  count = index_tokens(text, size, edges);
+  return convert_records(text, edges, count, read_record_vector, output);
 }
 #endif
 
@@ -256,25 +253,25 @@ static_assert(wide_record_scan_detail::kRecordTokens == kFieldsPerRecord);
 // token at a time.
 MORVALDE_WIDE_TARGET inline bool read_record_wide(const RecordTokens& tokens,
                                                   std::uint32_t (&values)[kFieldsPerRecord]) {
-  return wide_read_record(tokens.text, tokens.starts, tokens.ends, values) ||
+  return wide_read_record(tokens.text, tokens.edges, values) ||
          read_record_vector(tokens, values);
 }
 
 // The same as convert_stretch_portable with the wide readers, two records
 // at a time while there are two.
 MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::size_t size,
-                                                      std::uint32_t* starts, std::uint32_t* ends,
-                                                      std::size_t& count, OutputStream& output) {
-  count = wide_index_tokens(text, size, starts, ends);
+                                                      std::uint32_t* edges, std::size_t& count,
+                                                      OutputStream& output) {
+  count = wide_index_tokens(text, size, edges);
   std::size_t taken = 0;
   std::uint32_t first[kFieldsPerRecord];
   std::uint32_t second[kFieldsPerRecord];
   std::uint32_t* const both[2] = {first, second};
   while (taken + 2 * kFieldsPerRecord <= count) {
-    const unsigned read = wide_read_records<2>(text, starts + taken, ends + taken, both);
+    const unsigned read = wide_read_records<2>(text, edges + 2 * taken, both);
     // A record the wide reader refuses is read again one token at a time.
     if (!(read & 1) &&
-        !read_record_vector(RecordTokens{text, starts + taken, ends + taken}, first))
+        !read_record_vector(RecordTokens{text, edges + 2 * taken}, first))
       return taken / kFieldsPerRecord;
     store_entry(first, output.claim(kEntrySize));
     taken += kFieldsPerRecord;
@@ -284,7 +281,7 @@ MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::siz
     }
   }
   if (taken + kFieldsPerRecord <= count &&
-      read_record_wide(RecordTokens{text, starts + taken, ends + taken}, first)) {
+      read_record_wide(RecordTokens{text, edges + 2 * taken}, first)) {
     store_entry(first, output.claim(kEntrySize));
     taken += kFieldsPerRecord;
   }
@@ -296,8 +293,7 @@ MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::siz
 
 ResultTextReader::ResultTextReader(InputStream& input)
     : input_(input),
-      token_starts_(new std::uint32_t[token_index_room(kMaxStretch)]),
-      token_ends_(new std::uint32_t[token_index_room(kMaxStretch)]) {}
+      token_edges_(new std::uint32_t[token_index_room(kMaxStretch)]) {}
 
 std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
   if (passes_to_stand_aside_ > 0) {
@@ -310,26 +306,25 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
   // the input.  The padding after the data covers the readers' reach.
   const std::size_t size = std::min(input_.available(), stretch_) / 64 * 64;
   const char* const text = input_.position();
-  std::uint32_t* const starts = token_starts_.get();
-  std::uint32_t* const ends = token_ends_.get();
+  std::uint32_t* const edges = token_edges_.get();
   std::size_t count;
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
   const std::size_t records =
       wide_record_scan_in_use() && vector_token_scan_in_use()
-          ? convert_stretch_wide(text, size, starts, ends, count, output)
+          ? convert_stretch_wide(text, size, edges, count, output)
       : vector_token_scan_in_use()
-          ? convert_stretch_vector(text, size, starts, ends, count, output)
-          : convert_stretch_portable(text, size, starts, ends, count, output);
+          ? convert_stretch_vector(text, size, edges, count, output)
+          : convert_stretch_portable(text, size, edges, count, output);
 #elif defined(MORVALDE_VECTOR_TOKEN_SCAN)
   const std::size_t records =
       vector_token_scan_in_use()
-          ? convert_stretch_vector(text, size, starts, ends, count, output)
-          : convert_stretch_portable(text, size, starts, ends, count, output);
+          ? convert_stretch_vector(text, size, edges, count, output)
+          : convert_stretch_portable(text, size, edges, count, output);
 #else
-  const std::size_t records = convert_stretch_portable(text, size, starts, ends, count, output);
+  const std::size_t records = convert_stretch_portable(text, size, edges, count, output);
 #endif
   const std::size_t taken = records * kFieldsPerRecord;
-  if (taken > 0) input_.advance_to(text + ends[taken - 1]);
+  if (taken > 0) input_.advance_to(text + edges[2 * taken - 1]);
   const bool refused = taken + kFieldsPerRecord <= count;
   stretch_ = refused ? kMinStretch : std::min(2 * stretch_, kMaxStretch);
   if (refused && records == 0) {

@@ -127,9 +127,9 @@ class ResultTextReader {
   std::size_t stretch_ = kMaxStretch;
   int passes_to_stand_aside_ = 0;
   int next_pause_ = 1;
-  // Where the fast path's tokens start and end, as offsets into its text.
-  std::unique_ptr<std::uint32_t[]> token_starts_;
-  std::unique_ptr<std::uint32_t[]> token_ends_;
+  // Where the fast path's tokens start and end, as offsets into its text,
+  // each token's start and end in turn.
+  std::unique_ptr<std::uint32_t[]> token_edges_;
 };
 
 // The conversion proper: reads the header line into `line` (at least

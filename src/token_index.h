@@ -2,7 +2,9 @@
 // white space, each by the offsets of its first character and of the white
 // space after it.  The text is classified 64 bytes at a time and the token
 // edges taken from the mask with bit operations, so that the place of a
-// token never waits on the reading of the one before it.
+// token never waits on the reading of the one before it.  The edges go to
+// one array, each token's start and end in turn: tokens and white space
+// alternate, so every change between them is the next edge.
 #pragma once
 
 #include <bit>
@@ -13,11 +15,10 @@
 
 namespace morvalde {
 
-// Room index_tokens needs in each of its arrays for a stretch of `size`
-// bytes: a token and the white space after it take two bytes at least, and
-// up to sixteen more offsets are written past the last one (eight here,
-// sixteen by the wide reader's index).
-constexpr std::size_t token_index_room(std::size_t size) { return size / 2 + 1 + 16; }
+// Room index_tokens needs in its array for a stretch of `size` bytes: at
+// most one edge at each byte, and up to 64 more entries written past the
+// last one (eight here, up to 64 by the wide reader's index).
+constexpr std::size_t token_index_room(std::size_t size) { return size + 64; }
 
 namespace token_index_detail {
 
@@ -51,40 +52,37 @@ namespace token_index_detail {
 // The loop of the index, for index_tokens below and the wide reader's
 // index: `white_space(q)` gives the white-space mask of the 64 bytes at q,
 // and `append(bits, base, out, n)` appends base + the place of each set bit
-// of `bits` to out[n...], advancing n (it may write up to sixteen entries
-// past the new n).
+// of `bits` to out[n...], advancing n (it may write up to 64 entries past
+// the new n).
 template <class WhiteSpace, class Append>
 [[gnu::always_inline]] inline std::size_t index_token_edges(const char* p, std::size_t size,
-                                                            std::uint32_t* starts,
-                                                            std::uint32_t* ends,
+                                                            std::uint32_t* edges,
                                                             WhiteSpace white_space,
                                                             Append append) {
-  std::size_t start_count = 0;
-  std::size_t end_count = 0;
+  std::size_t edge_count = 0;
   std::uint64_t space_before = 1;  // the byte before p, as bit 0 of the next chunk
   for (std::size_t at = 0; at < size; at += 64) {
     const std::uint64_t space = white_space(p + at);
-    // Bit i of `previous` tells whether byte i - 1 is white space.
+    // Bit i of `previous` tells whether byte i - 1 is white space: a byte
+    // that differs from the one before it is an edge.
     const std::uint64_t previous = space << 1 | space_before;
     space_before = space >> 63;
-    const auto base = static_cast<std::uint32_t>(at);
-    append(~space & previous, base, starts, start_count);
-    append(space & ~previous, base, ends, end_count);
+    append(space ^ previous, static_cast<std::uint32_t>(at), edges, edge_count);
   }
-  return end_count;
+  // The byte before p counts as white space, so the first edge is a start;
+  // an odd count leaves the start of a token that runs to the end.
+  return edge_count / 2;
 }
 
 // Takes the text [p, p + size), size a multiple of 64 and below 2^32, the
-// byte before p counting as white space, and arrays of
-// token_index_room(size) entries.  Stores in starts[i] the offset of the
-// first character of token i and in ends[i] the offset of the white space
-// after it.  Returns the number of tokens that end inside the text: a token
-// that runs to its end is not counted (its start may be stored).
+// byte before p counting as white space, and an array of
+// token_index_room(size) entries.  Stores in edges[2i] the offset of the
+// first character of token i and in edges[2i + 1] the offset of the white
+// space after it.  Returns the number of tokens that end inside the text: a
+// token that runs to its end is not counted (its start may be stored).
 [[gnu::always_inline]] inline std::size_t index_tokens(const char* p, std::size_t size,
-                                                       std::uint32_t* starts,
-                                                       std::uint32_t* ends) {
-  return index_token_edges(p, size, starts, ends, white_space64,
-                           token_index_detail::append_places);
+                                                       std::uint32_t* edges) {
+  return index_token_edges(p, size, edges, white_space64, token_index_detail::append_places);
 }
 
 }  // namespace morvalde

@@ -211,7 +211,7 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
 // mask of 64 bytes comes from two compares, and the offsets of the token
 // edges are packed by byte compression and widened sixteen at a time.
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline std::size_t wide_index_tokens(
-    const char* p, std::size_t size, std::uint32_t* starts, std::uint32_t* ends) {
+    const char* p, std::size_t size, std::uint32_t* edges) {
   using namespace wide_record_scan_detail;
   const __m512i offsets = _mm512_set_epi8(
       63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
@@ -223,12 +223,18 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
     const __m512i places = _mm512_maskz_compress_epi8(bits, offsets);
     const __m512i first = _mm512_set1_epi32(static_cast<int>(base));
     const auto count = static_cast<std::size_t>(std::popcount(bits));
-    _mm512_storeu_si512(out + n,
-                        _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(places)), first));
-    // A token and its white space take two bytes: at most 32 of each.
-    if (count > 16)
-      _mm512_storeu_si512(out + n + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(
-                                            _mm512_extracti32x4_epi32(places, 1)), first));
+    std::uint32_t* const at = out + n;
+    _mm512_storeu_si512(at, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(places)),
+                                             first));
+    // Records of numbers have a few edges in 64 bytes; up to 64 are taken.
+    if (count > 16) [[unlikely]] {
+      _mm512_storeu_si512(at + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(
+                                       _mm512_extracti32x4_epi32(places, 1)), first));
+      _mm512_storeu_si512(at + 32, _mm512_add_epi32(_mm512_cvtepu8_epi32(
+                                       _mm512_extracti32x4_epi32(places, 2)), first));
+      _mm512_storeu_si512(at + 48, _mm512_add_epi32(_mm512_cvtepu8_epi32(
+                                       _mm512_extracti32x4_epi32(places, 3)), first));
+    }
     n += count;
   };
   // Space, or 9 to 13 (tab, LF, VT, FF, CR).
@@ -238,12 +244,13 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')) |
         _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(9)), _mm512_set1_epi8(5)));
   };
-  return index_token_edges(p, size, starts, ends, white_space, append);
+  return index_token_edges(p, size, edges, white_space, append);
 }
 
 // Reads the fifteen tokens of each of N consecutive records, token i of
-// record n at text + starts[15n + i] with the white space after it at
-// text + ends[15n + i] (16 bytes readable from each token's start), and
+// record n at text + edges[2(15n + i)] with the white space after it at
+// text + edges[2(15n + i) + 1] (16 bytes readable from each token's
+// start; the edges as index_tokens stores them), and
 // stores the values of record n at values[n] in record order: the integers
 // as scan_integer gives them, the reals' binary32 patterns.  Returns a mask
 // with bit n set when record n was read; a record is refused when one of
@@ -253,22 +260,24 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
 // below is done for both before the next.
 template <int N>
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned wide_read_records(
-    const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
-    std::uint32_t* const (&values)[N]) {
+    const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[N]) {
   using namespace wide_record_scan_detail;
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = _mm512_set1_epi32(1);
 
-  // Element 15 copies token 14, so that all sixteen are tokens.
-  const __m512i copy_last =
-      _mm512_set_epi32(14, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  // The starts of the record's tokens are its even edges, the ends the odd
+  // ones; element 15 copies token 14, so that all sixteen are tokens.
+  const __m512i even_edges =
+      _mm512_set_epi32(28, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odd_edges = _mm512_add_epi32(even_edges, one);
   __m512i length[N];
   __mmask16 refused[N];
   for (int n = 0; n < N; ++n) {
-    const std::uint32_t* s = starts + kRecordTokens * n;
-    const std::uint32_t* e = ends + kRecordTokens * n;
-    const __m512i first = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, s));
-    const __m512i after = _mm512_permutexvar_epi32(copy_last, _mm512_maskz_loadu_epi32(0x7FFF, e));
+    const std::uint32_t* e = edges + 2 * kRecordTokens * n;
+    const __m512i low = _mm512_loadu_si512(e);
+    const __m512i high = _mm512_maskz_loadu_epi32(0x3FFF, e + 16);
+    const __m512i first = _mm512_permutex2var_epi32(low, even_edges, high);
+    const __m512i after = _mm512_permutex2var_epi32(low, odd_edges, high);
     length[n] = _mm512_sub_epi32(after, first);
     refused[n] = _mm512_cmpgt_epu32_mask(length[n], _mm512_set1_epi32(kMaxLength));
   }
@@ -276,9 +285,9 @@ template <int N>
   __m512i raw[N][4];
   __m512i lowered[N][4];
   for (int n = 0; n < N; ++n) {
-    const std::uint32_t* s = starts + kRecordTokens * n;
+    const std::uint32_t* e = edges + 2 * kRecordTokens * n;
     const auto lane = [&](int t) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + s[t > 14 ? 14 : t]));
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + e[2 * (t > 14 ? 14 : t)]));
     };
     for (int r = 0; r < 4; ++r) {
       const int i = 4 * r;
@@ -450,10 +459,10 @@ template <int N>
 
 // One record: true when it was read (see wide_read_records).
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_read_record(
-    const char* text, const std::uint32_t* starts, const std::uint32_t* ends,
+    const char* text, const std::uint32_t* edges,
     std::uint32_t (&values)[wide_record_scan_detail::kRecordTokens]) {
   std::uint32_t* const out[1] = {values};
-  return wide_read_records<1>(text, starts, ends, out) != 0;
+  return wide_read_records<1>(text, edges, out) != 0;
 }
 
 #endif

@@ -66,10 +66,9 @@ std::uint32_t read_with_accumulator(std::string_view text) {
 // record they hold with the record-at-once reader.
 MORVALDE_WIDE_TARGET bool read_record_wide_in(const char* text, std::size_t size,
                                               std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
-  std::uint32_t starts[morvalde::token_index_room(512)];
-  std::uint32_t ends[morvalde::token_index_room(512)];
-  return morvalde::wide_index_tokens(text, size, starts, ends) == morvalde::kFieldsPerRecord &&
-         morvalde::wide_read_record(text, starts, ends, values);
+  std::uint32_t edges[morvalde::token_index_room(512)];
+  return morvalde::wide_index_tokens(text, size, edges) == morvalde::kFieldsPerRecord &&
+         morvalde::wide_read_record(text, edges, values);
 }
 #endif
 

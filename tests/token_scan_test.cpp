@@ -162,18 +162,16 @@ TEST(InBufferReaders, IntegerTokens) {
 using RecordValues = std::array<std::uint32_t, kFieldsPerRecord>;
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-MORVALDE_WIDE_TARGET bool read_wide(const char* text, const std::uint32_t* starts,
-                                    const std::uint32_t* ends,
+MORVALDE_WIDE_TARGET bool read_wide(const char* text, const std::uint32_t* edges,
                                     std::uint32_t (&values)[kFieldsPerRecord]) {
-  return wide_read_record(text, starts, ends, values);
+  return wide_read_record(text, edges, values);
 }
 
-MORVALDE_WIDE_TARGET unsigned read_wide_pair(const char* text, const std::uint32_t* starts,
-                                             const std::uint32_t* ends,
+MORVALDE_WIDE_TARGET unsigned read_wide_pair(const char* text, const std::uint32_t* edges,
                                              std::uint32_t (&first)[kFieldsPerRecord],
                                              std::uint32_t (&second)[kFieldsPerRecord]) {
   std::uint32_t* const both[2] = {first, second};
-  return wide_read_records<2>(text, starts, ends, both);
+  return wide_read_records<2>(text, edges, both);
 }
 #endif
 
@@ -184,12 +182,10 @@ std::optional<RecordValues> wide_pair(std::string text, int which) {
   const std::size_t size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
   text.append(128, '\0');
-  std::vector<std::uint32_t> starts(token_index_room(size)), ends(token_index_room(size));
-  if (index_tokens(text.data(), size, starts.data(), ends.data()) != 2 * kFieldsPerRecord)
-    return std::nullopt;
+  std::vector<std::uint32_t> edges(token_index_room(size));
+  if (index_tokens(text.data(), size, edges.data()) != 2 * kFieldsPerRecord) return std::nullopt;
   std::uint32_t values[2][kFieldsPerRecord];
-  const unsigned taken =
-      read_wide_pair(text.data(), starts.data(), ends.data(), values[0], values[1]);
+  const unsigned taken = read_wide_pair(text.data(), edges.data(), values[0], values[1]);
   // The plain record of the pair is always taken.
   EXPECT_TRUE(taken >> (1 - which) & 1);
   if (!(taken >> which & 1)) return std::nullopt;
@@ -217,10 +213,10 @@ std::optional<RecordValues> wide_record(const std::vector<std::string>& tokens) 
   const std::size_t size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
   text.append(128, '\0');  // the padding after the input buffer's data
-  std::vector<std::uint32_t> starts(token_index_room(size)), ends(token_index_room(size));
-  if (index_tokens(text.data(), size, starts.data(), ends.data()) != kFieldsPerRecord) return {};
+  std::vector<std::uint32_t> edges(token_index_room(size));
+  if (index_tokens(text.data(), size, edges.data()) != kFieldsPerRecord) return {};
   std::uint32_t values[kFieldsPerRecord];
-  if (!read_wide(text.data(), starts.data(), ends.data(), values)) {
+  if (!read_wide(text.data(), edges.data(), values)) {
     EXPECT_EQ(first, std::nullopt) << "alone and in a pair";
     return std::nullopt;
   }
@@ -365,13 +361,13 @@ TEST(RecordReader, AgreesWithPortableReadersOnRandomRecords) {
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
 MORVALDE_WIDE_TARGET std::size_t index_wide(const char* p, std::size_t size,
-                                            std::uint32_t* starts, std::uint32_t* ends) {
-  return wide_index_tokens(p, size, starts, ends);
+                                            std::uint32_t* edges) {
+  return wide_index_tokens(p, size, edges);
 }
 #endif
 
 // Tokens and runs of white space of every length across the edges of the
-// 64-byte chunks, and chunks of up to 32 tokens, against a plain scan,
+// 64-byte chunks, and chunks of up to 64 token edges, against a plain scan,
 // through both indexes; a token that runs to the end of the text is not
 // counted.
 TEST(TokenIndex, AgreesWithPlainScan) {
@@ -394,22 +390,20 @@ TEST(TokenIndex, AgreesWithPlainScan) {
       if (end < 512) expected.push_back({i, end});
       i = end;
     }
-    std::vector<std::uint32_t> starts(token_index_room(512)), ends(token_index_room(512));
-    const auto clear = [&] {
-      std::fill(starts.begin(), starts.end(), 0xFFFFFFFF);
-      std::fill(ends.begin(), ends.end(), 0xFFFFFFFF);
-    };
+    std::vector<std::uint32_t> edges(token_index_room(512));
+    const auto clear = [&] { std::fill(edges.begin(), edges.end(), 0xFFFFFFFF); };
     const auto check = [&](std::size_t count, const char* index) {
       ASSERT_EQ(count, expected.size()) << index << ", first gap " << first_gap;
       for (std::size_t i = 0; i < count; ++i)
-        EXPECT_EQ(std::make_pair(starts[i], ends[i]), expected[i]) << index << ", token " << i;
+        EXPECT_EQ(std::make_pair(edges[2 * i], edges[2 * i + 1]), expected[i])
+            << index << ", token " << i;
     };
     clear();
-    check(index_tokens(text.data(), 512, starts.data(), ends.data()), "portable");
+    check(index_tokens(text.data(), 512, edges.data()), "portable");
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
     if (wide_record_scan_supported()) {
       clear();
-      check(index_wide(text.data(), 512, starts.data(), ends.data()), "wide");
+      check(index_wide(text.data(), 512, edges.data()), "wide");
     }
 #endif
   }
