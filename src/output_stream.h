@@ -20,11 +20,19 @@ class OutputStream {
   // the gathered block first when it would not fit.  After a failed write
   // the room is still given, but nothing more reaches the file.
   unsigned char* claim(std::size_t n) {
-    if (capacity_ - used_ < n) flush();
-    unsigned char* room = buffer_.get() + used_;
-    used_ += n;
+    unsigned char* const room = reserve(n);
+    commit(n);
     return room;
   }
+
+  // The same room as claim(n) gives, not yet taken: commit(k) then takes
+  // its first k bytes (k at most n), and what is not taken is given again
+  // by the next reserve or claim.
+  unsigned char* reserve(std::size_t n) {
+    if (capacity_ - used_ < n) flush();
+    return buffer_.get() + used_;
+  }
+  void commit(std::size_t k) { used_ += k; }
 
   // Writes all that was claimed.  Returns false if any write has failed.
   bool flush();

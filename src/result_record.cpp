@@ -258,31 +258,36 @@ MORVALDE_WIDE_TARGET inline bool read_record_wide(const RecordTokens& tokens,
 }
 
 // The same as convert_stretch_portable with the wide readers, two records
-// at a time while there are two.
+// at a time while there are two.  The wide reader stores the values
+// straight into the output's room for two entries: on the little-endian
+// processors it runs on, an entry is its fifteen values in record order.
+// The room holds whole entries from its start, so it is aligned for them.
 MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
                                                       OutputStream& output) {
+  static_assert(std::endian::native == std::endian::little);
+  static_assert(kEntrySize == sizeof(std::uint32_t) * kFieldsPerRecord);
   count = wide_index_tokens(text, size, edges);
   std::size_t taken = 0;
-  std::uint32_t first[kFieldsPerRecord];
-  std::uint32_t second[kFieldsPerRecord];
-  std::uint32_t* const both[2] = {first, second};
+  std::uint32_t values[kFieldsPerRecord];
   while (taken + 2 * kFieldsPerRecord <= count) {
+    unsigned char* const room = output.reserve(2 * kEntrySize);
+    std::uint32_t* const both[2] = {reinterpret_cast<std::uint32_t*>(room),
+                                    reinterpret_cast<std::uint32_t*>(room + kEntrySize)};
     const unsigned read = wide_read_records<2>(text, edges + 2 * taken, both);
     // A record the wide reader refuses is read again one token at a time.
-    if (!(read & 1) &&
-        !read_record_vector(RecordTokens{text, edges + 2 * taken}, first))
-      return taken / kFieldsPerRecord;
-    store_entry(first, output.claim(kEntrySize));
-    taken += kFieldsPerRecord;
-    if (read & 2) {
-      store_entry(second, output.claim(kEntrySize));
-      taken += kFieldsPerRecord;
+    if (!(read & 1)) {
+      if (!read_record_vector(RecordTokens{text, edges + 2 * taken}, values))
+        return taken / kFieldsPerRecord;
+      store_entry(values, room);
     }
+    const int records = read & 2 ? 2 : 1;
+    output.commit(records * kEntrySize);
+    taken += records * kFieldsPerRecord;
   }
   if (taken + kFieldsPerRecord <= count &&
-      read_record_wide(RecordTokens{text, edges + 2 * taken}, first)) {
-    store_entry(first, output.claim(kEntrySize));
+      read_record_wide(RecordTokens{text, edges + 2 * taken}, values)) {
+    store_entry(values, output.claim(kEntrySize));
     taken += kFieldsPerRecord;
   }
   return taken / kFieldsPerRecord;
