@@ -60,17 +60,18 @@ inline constexpr int kRecordTokens = 15;
 // The longest token taken, and the most exponent digits (as scan_real).
 inline constexpr int kMaxLength = 16;
 inline constexpr int kMaxExponentDigits = 4;
-// Tokens 0 to 3 are integers, 4 to 14 reals; element 15 copies token 14.
-inline constexpr __mmask16 kRealTokens = 0xFFF0;
 
-// Which bytes of the four registers match c, as one 16-bit mask per token.
+// Which bytes of the four registers match c, as one 16-bit mask per token;
+// with kRealsOnly, those of tokens 0 to 3 (register 0, the integers) are
+// left zero, and their bytes are not compared.
+template <bool kRealsOnly = false>
 MORVALDE_WIDE_TARGET inline __m512i token_masks(const __m512i (&text)[4], char c) {
   const __m512i wanted = _mm512_set1_epi8(c);
   const __m256i masks = _mm256_set_epi64x(
       static_cast<long long>(_mm512_cmpeq_epi8_mask(text[3], wanted)),
       static_cast<long long>(_mm512_cmpeq_epi8_mask(text[2], wanted)),
       static_cast<long long>(_mm512_cmpeq_epi8_mask(text[1], wanted)),
-      static_cast<long long>(_mm512_cmpeq_epi8_mask(text[0], wanted)));
+      kRealsOnly ? 0 : static_cast<long long>(_mm512_cmpeq_epi8_mask(text[0], wanted)));
   return _mm512_cvtepu16_epi32(masks);
 }
 
@@ -308,8 +309,8 @@ template <int N>
     signs[n] = _mm512_or_si512(minus[n], token_masks(raw[n], '+'));
     // A real's mantissa ends at its first exponent mark, or with the
     // token; an integer's with the token.
-    marks[n] = _mm512_maskz_and_epi32(kRealTokens, token_masks(lowered[n], 'e'), in_token[n]);
-    points[n] = token_masks(raw[n], '.');
+    marks[n] = _mm512_and_si512(token_masks<true>(lowered[n], 'e'), in_token[n]);
+    points[n] = token_masks<true>(raw[n], '.');
   }
   __m512i end[N], point_at[N], fraction[N], count[N], exponent_count[N];
   __mmask16 has_point[N], negative_exponent[N];
@@ -318,7 +319,7 @@ template <int N>
     const __m512i end_bit = _mm512_sllv_epi32(one, end[n]);
     // Its point is the first one before that end; a second one, or any in
     // an integer, is gathered with the digits and refused there.
-    points[n] = _mm512_maskz_and_epi32(kRealTokens, points[n], _mm512_sub_epi32(end_bit, one));
+    points[n] = _mm512_and_si512(points[n], _mm512_sub_epi32(end_bit, one));
     has_point[n] = _mm512_test_epi32_mask(points[n], points[n]);
     point_at[n] = lowest_place(_mm512_or_si512(points[n], end_bit));
     const __m512i sign = _mm512_and_si512(signs[n], one);
