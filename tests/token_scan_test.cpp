@@ -286,8 +286,8 @@ TEST(RecordReader, AgreesWithPortableReadersOnTheTables) {
 // conversion can tell which way they round: the midpoints of values from
 // 2^-20 to 2^25 in fixed notation (from 2^23 up exact ties), rounded to
 // what fits and nudged a unit of the last digit either way.  Their
-// exponents take the fast conversion's powers of ten from several of its
-// blocks.
+// exponents, -14 to -7, take the inexact coarse power of ten 10^-16 with
+// fine ones from 10^2 to 10^9.
 TEST(RecordReader, AgreesWithPortableReadersNextToMidpoints) {
   if (!wide_record_scan_supported()) GTEST_SKIP() << "this processor has no AVX-512";
   std::mt19937_64 random(11);
