@@ -1,6 +1,7 @@
 #include "output_stream.h"
 
 #include <cerrno>
+#include <cstring>
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -10,14 +11,26 @@
 namespace morvalde {
 
 OutputStream::OutputStream(std::FILE* file, std::size_t block_size)
-    : file_(file), capacity_(block_size), buffer_(new unsigned char[block_size]) {
+    : file_(file),
+      block_size_(block_size),
+      buffer_(new unsigned char[block_size + kMaxClaim]) {
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
+void OutputStream::write_blocks() {
+  const std::size_t whole = used_ / block_size_ * block_size_;
+  write_out(buffer_.get(), whole);
+  used_ -= whole;
+  std::memmove(buffer_.get(), buffer_.get() + whole, used_);
+}
+
 bool OutputStream::flush() {
-  const unsigned char* data = buffer_.get();
-  std::size_t left = used_;
+  const std::size_t n = used_;
   used_ = 0;
+  return write_out(buffer_.get(), n);
+}
+
+bool OutputStream::write_out(const unsigned char* data, std::size_t left) {
 #ifdef MORVALDE_POSIX_IO
   // Straight to the descriptor where there is one: write(2) says exactly how
   // much it wrote, so a short or interrupted write is simply continued.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "output_stream.h"
 #include "result_record.h"
@@ -105,6 +106,7 @@ struct Unsteady {
   std::string data;
   std::size_t at = 0;
   int calls = 0;
+  std::vector<std::size_t> writes;  // the size of each write taken
 };
 
 ssize_t unsteady_read(void* cookie, char* buffer, std::size_t size) {
@@ -127,20 +129,22 @@ ssize_t failing_write(void* cookie, const char* buffer, std::size_t size) {
     return -1;
   }
   s->data.append(buffer, size);
+  s->writes.push_back(size);
   return static_cast<ssize_t>(size);
 }
 
 TEST(FaultyStreams, StdioStreamsWithoutDescriptor) {
   const std::string text = many_records();
   const std::string expected = convert_text(text);
-  Unsteady source{text}, sink;
+  Unsteady source, sink;
+  source.data = text;
   std::FILE* in = fopencookie(&source, "r", {unsteady_read, nullptr, nullptr, nullptr});
   std::FILE* out = fopencookie(&sink, "w", {nullptr, failing_write, nullptr, nullptr});
   ASSERT_NE(in, nullptr);
   ASSERT_NE(out, nullptr);
   {
     InputStream input(in, 4096);
-    OutputStream output(out, 1000);  // 16 entries a block
+    OutputStream output(out, 1000);  // entries of 60 bytes cross its blocks
     ResultTextReader reader(input);
     char line[kLineBufferSize];
     convert_results(reader, output, line);
@@ -149,9 +153,10 @@ TEST(FaultyStreams, StdioStreamsWithoutDescriptor) {
     EXPECT_EQ(output.error(), ENOSPC);
   }
   std::fclose(in);
-  // What reached the file is the start of the right output, once.
+  // What reached the file is the start of the right output, once, in
+  // writes of whole blocks.
   EXPECT_EQ(sink.data, expected.substr(0, sink.data.size()));
-  EXPECT_EQ(sink.data.size(), 3u * 16 * 60);
+  EXPECT_EQ(sink.writes, (std::vector<std::size_t>{1000, 1000, 1000}));
 }
 
 }  // namespace
