@@ -32,17 +32,14 @@ repeat '+-.' "$data/signs-and-points.txt"
 { yes -- hhhhhhhh | tr -d '\n' | head -c "$bytes"; } >"$data/header-only.txt"
 { printf '\x1a'; head -c "$bytes" "$data/fixed.txt"; } >"$data/end-of-text-first.txt"
 
-# Median wall seconds of RUNS runs, and the peak resident KiB.
+# Median wall seconds of RUNS runs, and the peak resident KiB (each run
+# timed by bench/time_run.cpp).
 time_it() {
-  local times=() rss=0 start end
+  rm -f "$data/hostile.log"
   for _ in $(seq "$runs"); do
-    start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$data/rss" "$build/morvalde" "$1" "$data/out.bin" >/dev/null
-    end=$(date +%s%N)
-    times+=("$(( end - start ))")
-    rss=$(( $(cat "$data/rss") > rss ? $(cat "$data/rss") : rss ))
+    "$build/bench/time_run" "$data/hostile.log" "$build/morvalde" "$1" "$data/out.bin"
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk -v r="$rss" '{a[NR]=$1} END {printf "%.3f %d\n", a[int((NR+1)/2)] / 1e9, r}'
+  sort -n "$data/hostile.log" | awk '{a[NR]=$1; if ($2 > r) r = $2} END {printf "%.3f %d\n", a[int((NR+1)/2)], r}'
 }
 
 read -r fixed fixed_rss < <(time_it "$data/fixed.txt")

@@ -16,8 +16,7 @@
 #   bench/run.sh            100 MB per style, 5 runs each
 #   MB=5000 STYLES=fixed bench/run.sh     one large file, to see memory stay flat
 #
-# Needs cmake, a C++ compiler, Google Benchmark (libbenchmark-dev) and GNU
-# time (/usr/bin/time, package "time").
+# Needs cmake, a C++ compiler and Google Benchmark (libbenchmark-dev).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,16 +31,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALDE_BUILD_TESTS=O
 cmake --build "$build" -j2 >/dev/null
 mkdir -p "$data"
 
-# Runs a command; appends "<wall seconds> <peak KiB>" to the file $1.
-measure() {
-  local log=$1
-  shift
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$data/rss" "$@" >/dev/null
-  end=$(date +%s%N)
-  echo "$(( end - start ))e-9 $(cat "$data/rss")" | awk '{printf "%.4f %d\n", $1, $2}' >>"$log"
-}
+# Runs a command; appends "<wall seconds> <peak KiB>" to the file $1
+# (bench/time_run.cpp).
+measure() { "$build/bench/time_run" "$@"; }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
