@@ -22,7 +22,7 @@ class OutputStream {
   // much past a block.
   static constexpr std::size_t kMaxClaim = 4096;
 
-  // Takes a file open for writing.
+  // Takes a file open for writing and a block size above zero.
   explicit OutputStream(std::FILE* file,
                         std::size_t block_size = kDefaultBlockSize);
 
@@ -55,8 +55,8 @@ class OutputStream {
   int error() const { return error_; }
 
  private:
-  // Writes the whole blocks of what was claimed, in one write, and moves
-  // the rest, less than a block, to the front.
+  // Writes the whole blocks of what was claimed and moves the rest, less
+  // than a block, to the front.
   void write_blocks();
   // Writes n bytes from data; false once any write has failed.
   bool write_out(const unsigned char* data, std::size_t n);
