@@ -18,6 +18,11 @@ namespace {
 // Space, and tab, LF, VT, FF, CR (9 to 13).
 constexpr bool is_white_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// What may stand right after a record's last token: white space, the end of
+// the input (-1), or the sign or digit of the next record's first integer.
+constexpr bool may_follow_record(int c) {
+  return c < 0 || is_white_space(c) || c == '+' || c == '-' || is_digit(c);
+}
 
 // Used only where the processor is big-endian (see store_entry).
 [[maybe_unused]] void store_little_endian(std::uint32_t value, unsigned char* out) {
@@ -66,15 +71,17 @@ void ResultTextReader::read_header(char* line, int limit) {
     if (c == '\n') break;
   }
   if (limit > 0) line[taken] = '\0';
+  on_header_line_ = limit > 1 && taken == limit - 1 && line[taken - 1] != '\n';
 }
 
 // Runs over the buffer directly and looks for more input only at its end: a
 // run of white space, or of other characters, may cross megabytes.
-int ResultTextReader::skip_run(bool white_space) {
+template <class Skip>
+int ResultTextReader::skip_while(Skip skip) {
   for (;;) {
     const char* p = input_.position();
     const char* const end = input_.end();
-    while (p < end && is_white_space(static_cast<unsigned char>(*p)) == white_space) ++p;
+    while (p < end && skip(static_cast<unsigned char>(*p))) ++p;
     input_.advance_to(p);
     if (p < end) return static_cast<unsigned char>(*p);
     if (!input_.refill()) {
@@ -84,9 +91,22 @@ int ResultTextReader::skip_run(bool white_space) {
   }
 }
 
-int ResultTextReader::skip_white_space() { return skip_run(true); }
+int ResultTextReader::skip_white_space() { return skip_while(is_white_space); }
 
-void ResultTextReader::discard_token() { skip_run(false); }
+int ResultTextReader::skip_white_space_on_header_line() {
+  const int c = skip_while([](int c) { return c != '\n' && is_white_space(c); });
+  if (c != '\n') return c;
+  on_header_line_ = false;
+  return skip_white_space();
+}
+
+void ResultTextReader::discard_token() {
+  skip_while([](int c) { return !is_white_space(c); });
+}
+
+void ResultTextReader::discard_line() {
+  skip_while([](int c) { return c != '\n'; });
+}
 
 int ResultTextReader::read_field(std::int32_t& value) {
   int c = skip_white_space();
@@ -338,19 +358,61 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
   } else if (records > 0) {
     next_pause_ = 1;
   }
+  if (records > 0) on_header_line_ = false;
   return records;
 }
 
-int ResultTextReader::read_record(ResultRecord& record) {
-  int tally = 0;
-  for (std::int32_t& head : record.head) tally += read_field(head);
-  for (int row = 0; row < 3; ++row) {
-    tally += read_field(record.a[row]);
-    tally += read_field(record.b[row]);
-    tally += read_field(record.c[row]);
+int ResultTextReader::read_field_of(ResultRecord& record, int i) {
+  if (i < 4) return read_field(record.head[i]);
+  if (i < 13) {
+    float* const columns[3] = {record.a, record.b, record.c};
+    return read_field(columns[(i - 4) % 3][(i - 4) / 3]);
   }
-  for (float& tail : record.tail) tally += read_field(tail);
-  return tally;
+  return read_field(record.tail[i - 13]);
+}
+
+bool ResultTextReader::read_record(ResultRecord& record) {
+  int tally = 0;
+  int words = 0;  // the word the reads stand in, counted from 1
+  for (int i = 0; i < kFieldsPerRecord; ++i) {
+    // A read that starts at white space starts a new word; the first read
+    // stands in the first word wherever the pass begins.
+    const int c = look();
+    if (c >= 0 && is_white_space(c)) {
+      ++words;
+      if (on_header_line_) skip_white_space_on_header_line();
+    } else if (words == 0) {
+      words = 1;
+    }
+    const int result = read_field_of(record, i);
+    if (result < 0) break;  // the input has ended: every later read gives -1 too
+    if (result == 0) {
+      // The read has discarded the rest of its word.
+      discard_spoiled_pass(words);
+      return false;
+    }
+    tally += result;
+  }
+  const bool complete = tally == kFieldsPerRecord;
+  if (complete && !may_follow_record(look())) {
+    discard_token();
+    discard_spoiled_pass(words);
+    return false;
+  }
+  on_header_line_ = false;
+  return complete;
+}
+
+void ResultTextReader::discard_spoiled_pass(int words) {
+  if (on_header_line_) {
+    on_header_line_ = false;
+    discard_line();
+    return;
+  }
+  for (; words < kFieldsPerRecord; ++words) {
+    if (skip_white_space() < 0) return;
+    discard_token();
+  }
 }
 
 void convert_results(ResultTextReader& reader, OutputStream& output,
@@ -359,10 +421,9 @@ void convert_results(ResultTextReader& reader, OutputStream& output,
   reader.read_header(line, kHeaderLimit);
   while (!reader.end_of_input() && output.error() == 0) {
     if (reader.convert_in_buffer(output) > 0) continue;
-    const int tally = reader.read_record(record);
     // A pass that ran into the end of the input is not written even when it
     // stored all fifteen values: its last number may have been cut short.
-    if (tally == kFieldsPerRecord && !reader.end_of_input())
+    if (reader.read_record(record) && !reader.end_of_input())
       encode_entry(record, output.claim(kEntrySize));
   }
 }

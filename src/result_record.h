@@ -71,9 +71,25 @@ class ResultTextReader {
   // nearest binary32, exact ties to the smaller magnitude.
   int read_field(float& value);
 
-  // One pass: the fifteen field reads in record order.  Returns the tally,
-  // the sum of their results; 15 means every field was stored.
-  int read_record(ResultRecord& record);
+  // One pass: the fifteen field reads in record order.  Returns true when
+  // all fifteen stored a value (the tally, the sum of their results, is 15)
+  // and the pass was not spoiled.
+  //
+  // A pass is spoiled when one of its field reads finds no token (result
+  // 0), or when the fifteenth stores a value and the character after its
+  // token could not follow a record: not white space, not the end of the
+  // input, and not the sign or digit with which the next record's first
+  // integer may be glued on.  Such text ("1.#INF00", "1,5", "1.0D+05")
+  // begins with a readable number, so reading on field by field would put
+  // every later record one token off.  A spoiled pass instead stops
+  // reading fields and discards words (runs of characters other than white
+  // space) until it has covered fifteen, counted from the word in which it
+  // began: with records of fifteen words each, the usual layout, the
+  // unreadable field then costs its own record and no other.  The first
+  // pass after a header line cut at the limit, spoiled while still on that
+  // line, discards the rest of the line instead: a long header of column
+  // names costs only itself.
+  bool read_record(ResultRecord& record);
 
   // The fast path: passes over records that lie whole in the buffer and
   // hold only common tokens, each giving what its fifteen field reads would
@@ -101,13 +117,24 @@ class ResultTextReader {
     if (input_.available() == 0 && !input_.refill()) return -1;
     return static_cast<unsigned char>(*input_.position());
   }
-  // Skips characters that are white space (or, with false, that are not);
-  // returns the first character that ends the run, or -1 at the end.
-  int skip_run(bool white_space);
+  // Skips the characters for which skip(c) is true; returns the first
+  // character that ends the run, or -1 at the end.
+  template <class Skip>
+  int skip_while(Skip skip);
   // Skips white space; returns the first other character, or -1 at the end.
   int skip_white_space();
+  // The same on the rest of a header line cut at its limit: notes the line
+  // feed that ends it.
+  int skip_white_space_on_header_line();
   // Discards characters up to the next white space or the end of the input.
   void discard_token();
+  // Discards characters up to the next line feed or the end of the input.
+  void discard_line();
+  // Discards the rest of a spoiled pass (see read_record), which stands in
+  // its word number `words`, counted from 1.
+  void discard_spoiled_pass(int words);
+  // The field read of field i of the record, in record order.
+  int read_field_of(ResultRecord& record, int i);
 
   // The most and the least text the fast path takes at once, multiples of
   // 64.  It takes the most while every record it meets is of common tokens:
@@ -124,6 +151,9 @@ class ResultTextReader {
 
   InputStream& input_;
   bool end_of_input_ = false;
+  // True from a header read cut at its limit, before a line feed, until the
+  // end of the first pass or the first line feed it skips.
+  bool on_header_line_ = false;
   std::size_t stretch_ = kMaxStretch;
   int passes_to_stand_aside_ = 0;
   int next_pause_ = 1;

@@ -66,20 +66,67 @@ TEST(Conversion, WhichRecordsAreWritten) {
   });
 }
 
+// Records with one unreadable field, put between good records: the
+// spellings that other programs write for infinities, NaNs and overflows,
+// Fortran's D exponents, comma decimals and letters after digits.  Many
+// begin with a readable number ("1.#INF00" reads as 1.), so they must not
+// shift the records after them: each costs exactly its own record, in the
+// first, a middle or the last field, whether the record stands on one
+// line or on three.
 TEST(Conversion, UnreadableFieldCostsItsRecordOnly) {
+  const std::vector<std::string> unreadable = {
+      "1.#INF00", "-1.#INF00", "-1.#IND00", "1.#QNAN0", "1.#SNAN0", "1.#INF", "inf", "-inf",
+      "INF", "Infinity", "nan", "NaN", "-nan", "-nan(ind)", "1.0D+05", "-2.5d-3", "1.0Q+05",
+      "1,5", "-0,25", "12abc", "5x", "1e5x", "0x1A", "*****", "1.5#", "--3", "+.e", "#N/A"};
+  std::vector<std::string> second;
+  for (std::size_t at = 0, next; at != std::string::npos; at = next == std::string::npos ? next : next + 1) {
+    next = kSecond.find(' ', at);
+    second.push_back(kSecond.substr(at, next == std::string::npos ? next : next - at));
+  }
+  ASSERT_EQ(second.size(), 15u);
   const std::string header = "h\n";
+  std::vector<ConversionCase> cases;
+  for (const std::string& word : unreadable)
+    for (const int field : {0, 7, 14})
+      for (const bool three_lines : {false, true}) {
+        std::string record;
+        for (int i = 0; i < 15; ++i) {
+          record += i == field ? word : second[i];
+          record += i == 14 ? "\n" : three_lines && i % 5 == 4 ? "\n" : " ";
+        }
+        cases.push_back({word + " in field " + std::to_string(field + 1) +
+                             (three_lines ? ", over three lines" : ", on one line"),
+                         header + kExample + "\n" + record + kSecond + "\n" + kExample + "\n",
+                         kExampleEntry + kSecondEntry + kExampleEntry});
+      }
+  check(cases);
   check({
-      {"nan", header + "1 2 3 4 nan 2 3 4 5 6 7 8 9 10 11\n" + kExample + "\n",
-       kExampleEntry},
-      {"stars", header + "1 2 3 4 1 2 3 4 5 6 7 8 9 10 *****\n" + kSecond + "\n",
-       kSecondEntry},
-      {"a letter in an integer field", header + "1 2 x 4 1 2 3 4 5 6 7 8 9 10 11\n" + kExample + "\n",
-       kExampleEntry},
-      {"a comma", header + "1 2 3 4 1,5 3 4 5 6 7 8 9 10 11\n" + kExample + "\n",
-       kExampleEntry},
+      {"the next record glued on with its sign stays good",
+       header + kSecond + "+" + kExample + "\n", kSecondEntry + kExampleEntry},
       {"unreadable last field at the end", header + kExample + "\n" + "1 2 3 4 1 2 3 4 5 6 7 8 9 10 x",
        kExampleEntry},
+      {"an unreadable field in the last record, which the end cuts short",
+       header + kExample + "\n1 2 3 4 1.#INF00 2 3", kExampleEntry},
   });
+}
+
+// A header of column names longer than the 1022 characters that the header
+// read takes: its rest begins no record, and the records after it read as
+// usual.
+TEST(Conversion, LongTextHeaderCostsOnlyItself) {
+  std::vector<ConversionCase> cases;
+  for (const std::size_t length : {1030, 1100, 2047, 4096, 5000}) {
+    std::string header;
+    for (int column = 0; header.size() < length; ++column)
+      header += (column % 4 == 0 ? "step_" : column % 4 == 1 ? "x" : column % 4 == 2 ? " y" : "  t") +
+                std::to_string(column) + " ";
+    header.resize(length);
+    for (const std::string end : {"\n", "\r\n"})
+      cases.push_back({std::to_string(length) + " characters" + (end == "\n" ? "" : ", CR LF"),
+                       header + end + kExample + end + kSecond + end,
+                       kExampleEntry + kSecondEntry});
+  }
+  check(cases);
 }
 
 TEST(Conversion, LineEnds) {

@@ -25,17 +25,40 @@ class Reader {
   }
   void take() { ++at_; }
 
-  void header() {
+  // True when the header read stops at its limit of 1022 characters,
+  // before the end of the line.
+  bool header() {
     for (int taken = 0; taken < 1022; ++taken) {
       int c = peek();
-      if (c < 0) return;
+      if (c < 0) return false;
       take();
       if (c == '\r' && at_ < text_.size() && text_[at_] == '\n') {
         take();
         c = '\n';
       }
-      if (c == '\n') return;
+      if (c == '\n') return false;
     }
+    return true;
+  }
+
+  std::size_t at() const { return at_; }
+  // The next character, or -1, without setting the indicator.
+  int look() const { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1; }
+  bool line_feed_in(std::size_t from, std::size_t to) const {
+    return text_.find('\n', from) < to;
+  }
+  // The words (runs of characters other than white space) that meet
+  // [from, to).
+  int words_in(std::size_t from, std::size_t to) const {
+    int words = 0;
+    for (std::size_t i = from; i < to; ++i)
+      if (!space(static_cast<unsigned char>(text_[i])) &&
+          (i == from || space(static_cast<unsigned char>(text_[i - 1]))))
+        ++words;
+    return words;
+  }
+  void discard_line() {
+    while (peek() >= 0 && peek() != '\n') take();
   }
 
   static bool space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -128,13 +151,33 @@ void append(std::string& out, std::uint32_t v) {
 
 std::string reference_conversion(const std::string& text) {
   Reader reader(text);
-  reader.header();
+  const bool header_cut = reader.header();
+  const std::size_t header_end = reader.at();
   std::string out;
   std::uint32_t fields[15] = {};
-  while (!reader.end()) {
+  for (bool first = true; !reader.end(); first = false) {
+    const std::size_t start = reader.at();
     int tally = 0;
-    for (int i = 0; i < 15; ++i)
-      tally += i < 4 ? reader.integer(fields[i]) : reader.real(fields[i]);
+    bool spoiled = false;
+    for (int i = 0; i < 15 && !spoiled; ++i) {
+      const int result = i < 4 ? reader.integer(fields[i]) : reader.real(fields[i]);
+      spoiled = result == 0;
+      tally += result;
+    }
+    if (!spoiled && tally == 15) {
+      const int c = reader.look();
+      spoiled = !(c < 0 || Reader::space(c) || c == '+' || c == '-' || Reader::digit(c));
+    }
+    if (spoiled) {
+      reader.discard();  // the rest of the word the pass stopped in
+      if (first && header_cut && !reader.line_feed_in(header_end, reader.at())) {
+        reader.discard_line();
+      } else {
+        for (int words = reader.words_in(start, reader.at()); words < 15 && reader.skip(); ++words)
+          reader.discard();
+      }
+      continue;
+    }
     if (tally == 15 && !reader.end())
       for (std::uint32_t v : fields) append(out, v);
   }
