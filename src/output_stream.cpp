@@ -11,9 +11,18 @@
 namespace morvalde {
 
 OutputStream::OutputStream(std::FILE* file, std::size_t block_size)
-    : file_(file),
+    : OutputStream(block_size) {
+  attach(file);
+}
+
+OutputStream::OutputStream(std::size_t block_size)
+    : file_(nullptr),
       block_size_(block_size),
-      buffer_(new unsigned char[block_size + kMaxClaim]) {
+      buffer_(new unsigned char[block_size + kMaxClaim]) {}
+
+void OutputStream::attach(std::FILE* file) {
+  file_ = file;
+  // The buffer here replaces the stream's own.
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 

@@ -25,6 +25,10 @@ class OutputStream {
   // Takes a file open for writing and a block size above zero.
   explicit OutputStream(std::FILE* file,
                         std::size_t block_size = kDefaultBlockSize);
+  // Acquires the buffer alone, so that it can be had before the file is
+  // created; attach() then gives the file, before the first claim.
+  explicit OutputStream(std::size_t block_size = kDefaultBlockSize);
+  void attach(std::FILE* file);
 
   // Returns room for n bytes (n at most kMaxClaim) at the end of what is to
   // be written, writing a gathered block first when there is one.  After a

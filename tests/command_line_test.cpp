@@ -131,8 +131,17 @@ TEST_F(CommandLine, FailuresSayWhatAndWhy) {
       {"in.txt no/such/folder/out.bin",
        "morvalde: cannot create output file 'no/such/folder/out.bin': No such file or directory\n",
        false},
-      {"folder out.bin", "morvalde: error reading 'folder': Is a directory\n", true},
+      {"folder out.bin", "morvalde: error reading 'folder': Is a directory\n", false},
       {"in.txt /dev/full", "morvalde: error writing '/dev/full': No space left on device\n", false},
+      // Paths are quoted where they would break the line or drive the
+      // terminal; other languages' characters stay as they are.
+      {"$'in\\n\\033[1mx\\177.txt' out.bin",
+       "morvalde: cannot open input file 'in\\n\\033[1mx\\177.txt': No such file or directory\n",
+       false},
+      {"'r\xC3\xA9sultats_\xE6\x95\xB0\xE6\x8D\xAE.txt' out.bin",
+       "morvalde: cannot open input file 'r\xC3\xA9sultats_\xE6\x95\xB0\xE6\x8D\xAE.txt': "
+       "No such file or directory\n",
+       false},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args);
@@ -142,6 +151,23 @@ TEST_F(CommandLine, FailuresSayWhatAndWhy) {
     EXPECT_EQ(fs::exists(path("out.bin")), c.output_created) << c.args;
     fs::remove(path("out.bin"));
   }
+}
+
+// An input that fails at its first read, and a run that cannot have its
+// buffers, leave an old output as it was.
+TEST_F(CommandLine, FailureBeforeConvertingKeepsTheOldOutput) {
+  write_file(path("in.txt"), "header\n" + kExample + "\n");
+  fs::create_directory(path("folder"));
+  write_file(path("keep.bin"), "earlier results");
+  const Outcome folder = run("folder keep.bin");
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.out, kBanner + "morvalde: error reading 'folder': Is a directory\n");
+  const Outcome memory = shell("'" MORVALDE_WITHOUT_MEMORY "' in.txt keep.bin");
+  EXPECT_EQ(memory.status, 2);
+  EXPECT_EQ(memory.out, kBanner + "morvalde: not enough memory to convert 'in.txt'\n");
+  EXPECT_EQ(read_file(path("keep.bin")), "earlier results");
+  EXPECT_EQ(shell("'" MORVALDE_WITHOUT_MEMORY "' in.txt new.bin").status, 2);
+  EXPECT_FALSE(fs::exists(path("new.bin")));
 }
 
 TEST_F(CommandLine, RefusesToOverwriteItsInput) {
@@ -155,6 +181,31 @@ TEST_F(CommandLine, RefusesToOverwriteItsInput) {
     EXPECT_EQ(r.out, kBanner + "morvalde: input and output are the same file '" + out + "'\n");
     EXPECT_EQ(read_file(path("in.txt")), text) << out;
   }
+}
+
+// The same file read through a FIFO or a pipe would never end: the program
+// itself would hold its writing end.  Each run is bounded, so that a hang
+// fails the test instead of stopping it.
+TEST_F(CommandLine, RefusesTheSameFifoOrPipe) {
+  write_file(path("in.txt"), "header\n" + kExample + "\n");
+  const Outcome fifo = shell("mkfifo ff && { cat in.txt > ff & } && timeout 20 $M ff ff; s=$?; wait; exit $s");
+  EXPECT_EQ(fifo.status, 2);
+  EXPECT_EQ(fifo.out, kBanner + "morvalde: input and output are the same file 'ff'\n");
+  const Outcome pipe = shell("cat in.txt | timeout 20 $M /dev/stdin /dev/stdin");
+  EXPECT_EQ(pipe.status, 2);
+  EXPECT_EQ(pipe.out, kBanner + "morvalde: input and output are the same file '/dev/stdin'\n");
+}
+
+// Entries written where the messages go would be mixed with them; the null
+// device takes both.
+TEST_F(CommandLine, RefusesStandardOutputAsOutput) {
+  write_file(path("in.txt"), "header\n" + kExample + "\n");
+  for (const std::string out : {"/dev/stdout", "out.txt", "/proc/self/fd/1"}) {
+    const Outcome r = run("in.txt " + out);
+    EXPECT_EQ(r.status, 2) << out;
+    EXPECT_EQ(r.out, kBanner + "morvalde: output and standard output are the same file '" + out + "'\n");
+  }
+  EXPECT_EQ(shell("$M in.txt /dev/null > /dev/null").status, 0);
 }
 
 TEST_F(CommandLine, PipesInAndOut) {
