@@ -1,14 +1,9 @@
 # Cross build for another Linux processor with Debian's cross compilers, the
-# tests run under qemu-user:
+# tests run under qemu-user.  Included by the toolchain file of each
+# processor, which names the compilers' prefix in MORVALDE_TARGET:
 #
-#   cmake -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
-#         -DMORVALDE_TARGET=aarch64-linux-gnu
-#
-# MORVALDE_TARGET is the compilers' prefix: aarch64-linux-gnu (ARM64) or
-# s390x-linux-gnu (IBM Z, a big-endian processor).
-if(NOT MORVALDE_TARGET)
-  message(FATAL_ERROR "give -DMORVALDE_TARGET=aarch64-linux-gnu or s390x-linux-gnu")
-endif()
+#   cmake -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+#   cmake -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake
 string(REGEX REPLACE "-.*" "" processor "${MORVALDE_TARGET}")
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${processor})

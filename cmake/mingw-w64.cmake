@@ -13,3 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Every program static, so that each runs alone on any Windows 10 or later
+# (and under wine) with no runtime libraries beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 const std::string kBanner =
     "converting the results from quintor.exe into a binary format.\n";
 const std::string kUsage = "usage : morvalde <asci-file> <bin-file>\n";
-const std::string kExample = "5 -1 0 12 1.5 -0.25 2 0 1 0.5 -3 10 0.125 0.75 100";
 const std::string kExampleHex =
     "05 00 00 00 FF FF FF FF 00 00 00 00 0C 00 00 00 00 00 C0 3F 00 00 80 BE "
     "00 00 00 40 00 00 00 00 00 00 80 3F 00 00 00 3F 00 00 40 C0 00 00 20 41 "
@@ -56,11 +55,14 @@ class CommandLine : public ::testing::Test {
 
   fs::path path(const std::string& name) const { return dir_ / name; }
 
-  // Runs a shell command line in which $M stands for the program, in the
-  // test's folder, standard input closed.
+  // Runs a shell command line in which $M stands for the program and $W
+  // for the program whose buffers cannot be had, in the test's folder,
+  // standard input closed.  Each may be an emulator's command and the
+  // program.
   Outcome shell(const std::string& line) const {
     write_file(path("run.sh"), "cd '" + dir_.string() + "' || exit 99\nM='" MORVALDE_BINARY
-                                   "'\n{ " + line + "\n} >out.txt 2>err.txt </dev/null\n");
+                                   "'\nW='" MORVALDE_WITHOUT_MEMORY "'\n{ " + line +
+                                   "\n} >out.txt 2>err.txt </dev/null\n");
     const int raw = std::system(("/bin/bash '" + path("run.sh").string() + "'").c_str());
     Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(path("out.txt")),
                 read_file(path("err.txt"))};
@@ -162,11 +164,11 @@ TEST_F(CommandLine, FailureBeforeConvertingKeepsTheOldOutput) {
   const Outcome folder = run("folder keep.bin");
   EXPECT_EQ(folder.status, 2);
   EXPECT_EQ(folder.out, kBanner + "morvalde: error reading 'folder': Is a directory\n");
-  const Outcome memory = shell("'" MORVALDE_WITHOUT_MEMORY "' in.txt keep.bin");
+  const Outcome memory = shell("$W in.txt keep.bin");
   EXPECT_EQ(memory.status, 2);
   EXPECT_EQ(memory.out, kBanner + "morvalde: not enough memory to convert 'in.txt'\n");
   EXPECT_EQ(read_file(path("keep.bin")), "earlier results");
-  EXPECT_EQ(shell("'" MORVALDE_WITHOUT_MEMORY "' in.txt new.bin").status, 2);
+  EXPECT_EQ(shell("$W in.txt new.bin").status, 2);
   EXPECT_FALSE(fs::exists(path("new.bin")));
 }
 

@@ -14,12 +14,6 @@
 namespace morvalde::testing {
 namespace {
 
-// The worked example: its tokens and its 60 bytes.
-const std::string kExample = "5 -1 0 12 1.5 -0.25 2 0 1 0.5 -3 10 0.125 0.75 100";
-const std::string kExampleEntry = entry_of(
-    {0x00000005, 0xFFFFFFFF, 0x00000000, 0x0000000C, 0x3FC00000, 0xBE800000,
-     0x40000000, 0x00000000, 0x3F800000, 0x3F000000, 0xC0400000, 0x41200000,
-     0x3E000000, 0x3F400000, 0x42C80000});
 const std::string kSecond = "1 2 3 4 1 2 3 4 5 6 7 8 9 10 11";
 const std::string kSecondEntry = entry_of(
     {1, 2, 3, 4, 0x3F800000, 0x40000000, 0x40400000, 0x40800000, 0x40A00000,

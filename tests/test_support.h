@@ -36,4 +36,11 @@ std::string entry_of(const std::vector<std::uint32_t>& patterns);
 // Hex bytes of a binary string, "05 00 00 00 ...", for readable failures.
 std::string hex(const std::string& bytes);
 
+// The worked example: a record's fifteen tokens and its 60 bytes.
+inline const std::string kExample = "5 -1 0 12 1.5 -0.25 2 0 1 0.5 -3 10 0.125 0.75 100";
+inline const std::string kExampleEntry = entry_of(
+    {0x00000005, 0xFFFFFFFF, 0x00000000, 0x0000000C, 0x3FC00000, 0xBE800000,
+     0x40000000, 0x00000000, 0x3F800000, 0x3F000000, 0xC0400000, 0x41200000,
+     0x3E000000, 0x3F400000, 0x42C80000});
+
 }  // namespace morvalde::testing
