@@ -1,8 +1,8 @@
-// The real-token conversion alone, apart from file I/O: nanoseconds per
-// token for each style of token, through the token index and an in-buffer
-// reader with the fast conversion (the path of whole records: the portable
-// reader, and the vector one where the processor has it) and through the
-// field read (the path of everything else).
+// The conversion alone, apart from file I/O: nanoseconds per token for each
+// style of token, through every kernel of the build (the path of whole
+// records: token index, record reader, fast conversion), the token indexes
+// alone, the one-token in-buffer readers, and the field read (the path of
+// everything else).
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -14,13 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "decimal_to_binary32.h"
-#include "input_stream.h"
-#include "result_record.h"
-#include "token_index.h"
-#include "token_scan.h"
-#include "vector_token_scan.h"
-#include "wide_record_scan.h"
+#include "number/decimal_to_binary32.h"
+#include "streams/input_stream.h"
+#include "streams/output_stream.h"
+#include "record/result_record.h"
+#include "tokens/token_index.h"
+#include "tokens/token_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/sse42/sse42_token_scan.h"
+#include "kernels/avx2/avx2_record_scan.h"
+#include "kernels/avx512/avx512_record_scan.h"
 
 namespace {
 
@@ -116,122 +119,69 @@ MORVALDE_VECTOR_TARGET std::uint32_t read_all_vector(const std::string& text, st
 }
 #endif
 
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-// Whole records through the record-at-once reader, two at a time as the
-// program reads them; returns the sum of the values, or sets `refused`
-// when the reader does not take a record.
-MORVALDE_WIDE_TARGET std::uint32_t read_records_wide(const std::string& text, std::size_t size,
-                                                     std::uint32_t* edges,
-                                                     bool& refused) {
-  constexpr std::size_t kPair = 2 * morvalde::kFieldsPerRecord;
-  const std::size_t count = morvalde::wide_index_tokens(text.data(), size, edges);
-  std::uint32_t sum = 0;
-  std::uint32_t first[morvalde::kFieldsPerRecord];
-  std::uint32_t second[morvalde::kFieldsPerRecord];
-  std::uint32_t* const both[2] = {first, second};
-  for (std::size_t i = 0; i + kPair <= count; i += kPair) {
-    if (morvalde::wide_read_records<2>(text.data(), edges + 2 * i, both) != 3) {
-      refused = true;
-      break;
-    }
-    for (int j = 0; j < morvalde::kFieldsPerRecord; ++j) sum += first[j] + second[j];
-  }
-  return sum;
-}
-#endif
-
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-// The same one token at a time with the vector readers.
-MORVALDE_VECTOR_TARGET std::uint32_t read_records_vector(const std::string& text,
-                                                         std::size_t size, std::uint32_t* edges,
-                                                         bool& refused) {
-  const std::size_t count = morvalde::index_tokens(text.data(), size, edges);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const char* p = text.data() + edges[2 * i];
-    const int length = static_cast<int>(edges[2 * i + 1] - edges[2 * i]);
-    std::uint32_t value;
-    morvalde::ShortDecimal d;
-    if (i % morvalde::kFieldsPerRecord < 4) {
-      if (!morvalde::vector_scan_integer(p, length, value)) {
-        refused = true;
-        break;
-      }
-    } else {
-      if (!morvalde::vector_scan_real(p, length, d)) {
-        refused = true;
-        break;
-      }
-      value = morvalde::short_decimal_to_binary32(d.negative, d.digits, d.exponent);
-    }
-    sum += value;
-  }
-  return sum;
-}
-#endif
-
-// Records (four integers, eleven reals of the style) read whole: `wide`
-// with the record-at-once reader, else one token at a time with the vector
-// readers.  Items are tokens.
-void whole_records(benchmark::State& state, const std::string& style, bool wide) {
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-  if (!morvalde::vector_token_scan_supported() ||
-      (wide && !morvalde::wide_record_scan_supported())) {
-    state.SkipWithError("this processor lacks the reader's instructions");
+// Records (four integers, eleven reals of the style) through a kernel's
+// stretch converter, as the program converts them: the token index, the
+// record reader and the entries' stores, written to the null device.
+// Items are tokens.
+void kernel_records(benchmark::State& state, const morvalde::Kernel* kernel,
+                    const std::string& style) {
+  if (!kernel->runs_here()) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
     return;
   }
   auto [text, size, edges] = indexable(records(style));
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  morvalde::OutputStream output(sink);
+  constexpr std::size_t kRecords = kTokens / morvalde::kFieldsPerRecord;
   for (auto _ : state) {
-    bool refused = false;
-    const std::uint32_t sum =
-        wide ? read_records_wide(text, size, edges.data(), refused)
-             : read_records_vector(text, size, edges.data(), refused);
-    if (refused) {
-      state.SkipWithError("record not taken by the reader");
+    std::size_t count;
+    if (kernel->convert_stretch(text.data(), size, edges.data(), count, output) != kRecords) {
+      state.SkipWithError("a record was refused");
       break;
     }
-    benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * (kTokens / morvalde::kFieldsPerRecord) *
-                          morvalde::kFieldsPerRecord);
-#else
-  state.SkipWithError("built without the vector readers");
-  (void)style;
-  (void)wide;
-#endif
+  output.close();
+  state.SetItemsProcessed(state.iterations() * kRecords * morvalde::kFieldsPerRecord);
 }
 
+const bool kKernelBenchmarks = [] {
+  for (const morvalde::Kernel& kernel : morvalde::built_kernels())
+    for (const char* style : {"fixed", "scientific", "shortest"})
+      benchmark::RegisterBenchmark(
+          (std::string("kernel_records/") + kernel.name + "/" + style).c_str(), kernel_records,
+          &kernel, std::string(style));
+  return true;
+}();
+
+// Finding the tokens alone, the first stage of every kernel, with each
+// index: the portable one, and the AVX2 and AVX-512 ones.
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-MORVALDE_WIDE_TARGET std::size_t index_wide(const std::string& text, std::size_t size,
+MORVALDE_WIDE_TARGET std::size_t index_avx512(const char* text, std::size_t size,
+                                              std::uint32_t* edges) {
+  return morvalde::wide_index_tokens(text, size, edges);
+}
+#endif
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+MORVALDE_AVX2_TARGET std::size_t index_avx2(const char* text, std::size_t size,
                                             std::uint32_t* edges) {
-  return morvalde::wide_index_tokens(text.data(), size, edges);
+  return morvalde::avx2_index_tokens(text, size, edges);
 }
 #endif
 
-// Finding the tokens alone, the first stage of every in-buffer reader:
-// `wide` with the AVX-512 index.
-void token_index(benchmark::State& state, const std::string& style, bool wide) {
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-  if (wide && !morvalde::wide_record_scan_supported()) {
-    state.SkipWithError("this processor has no AVX-512");
+std::size_t index_portable(const char* text, std::size_t size, std::uint32_t* edges) {
+  return morvalde::index_tokens(text, size, edges);
+}
+
+void token_index(benchmark::State& state,
+                 std::size_t (*index)(const char*, std::size_t, std::uint32_t*),
+                 bool (*runs_here)()) {
+  if (!runs_here()) {
+    state.SkipWithError("this processor lacks the index's instructions");
     return;
   }
-#else
-  if (wide) {
-    state.SkipWithError("built without the wide readers");
-    return;
-  }
-#endif
-  auto [text, size, edges] = indexable(tokens(style));
+  auto [text, size, edges] = indexable(tokens("fixed"));
   for (auto _ : state) {
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-    const std::size_t count =
-        wide ? index_wide(text, size, edges.data())
-             : morvalde::index_tokens(text.data(), size, edges.data());
-#else
-    const std::size_t count =
-        morvalde::index_tokens(text.data(), size, edges.data());
-#endif
+    const std::size_t count = index(text.data(), size, edges.data());
     benchmark::DoNotOptimize(count);
     benchmark::DoNotOptimize(edges.data());
   }
@@ -239,7 +189,7 @@ void token_index(benchmark::State& state, const std::string& style, bool wide) {
 }
 
 void in_buffer(benchmark::State& state, const std::string& style, bool vector) {
-  if (vector && !morvalde::vector_token_scan_supported()) {
+  if (vector && !morvalde::sse42_runs_here()) {
     state.SkipWithError("this processor has no SSE4.2");
     return;
   }
@@ -287,14 +237,13 @@ BENCHMARK_CAPTURE(in_buffer, fixed_vector, std::string("fixed"), true);
 BENCHMARK_CAPTURE(in_buffer, scientific_vector, std::string("scientific"), true);
 BENCHMARK_CAPTURE(in_buffer, shortest_vector, std::string("shortest"), true);
 BENCHMARK_CAPTURE(in_buffer, tie_vector, std::string("tie"), true);
-BENCHMARK_CAPTURE(whole_records, fixed, std::string("fixed"), false);
-BENCHMARK_CAPTURE(whole_records, scientific, std::string("scientific"), false);
-BENCHMARK_CAPTURE(whole_records, shortest, std::string("shortest"), false);
-BENCHMARK_CAPTURE(whole_records, fixed_wide, std::string("fixed"), true);
-BENCHMARK_CAPTURE(whole_records, scientific_wide, std::string("scientific"), true);
-BENCHMARK_CAPTURE(whole_records, shortest_wide, std::string("shortest"), true);
-BENCHMARK_CAPTURE(token_index, fixed, std::string("fixed"), false);
-BENCHMARK_CAPTURE(token_index, fixed_wide, std::string("fixed"), true);
+BENCHMARK_CAPTURE(token_index, portable, index_portable, morvalde::portable_runs_here);
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+BENCHMARK_CAPTURE(token_index, avx2, index_avx2, morvalde::avx2_runs_here);
+#endif
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+BENCHMARK_CAPTURE(token_index, avx512, index_avx512, morvalde::avx512_runs_here);
+#endif
 BENCHMARK_CAPTURE(field_read, fixed, std::string("fixed"));
 BENCHMARK_CAPTURE(field_read, shortest, std::string("shortest"));
 BENCHMARK_CAPTURE(field_read, long, std::string("long"));

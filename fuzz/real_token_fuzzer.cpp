@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes read as a sequence of real fields, by the
-// field read (block size from the first byte) and by the in-buffer readers,
-// each token's pattern compared with the exact reference.
+// field read (block size from the first byte) and by the in-buffer readers
+// of every kernel the processor runs, each token's pattern compared with
+// the exact reference.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "decimal_to_binary32.h"
+#include "number/decimal_to_binary32.h"
 #include "exact_reference.h"
-#include "result_record.h"
+#include "record/result_record.h"
 #include "test_support.h"
-#include "token_scan.h"
-#include "vector_token_scan.h"
-#include "wide_record_scan.h"
+#include "tokens/token_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/sse42/sse42_token_scan.h"
+#include "kernels/avx2/avx2_record_scan.h"
+#include "kernels/avx512/avx512_record_scan.h"
 
 namespace {
 
@@ -28,22 +31,55 @@ void fail(const std::string& what, const std::string& token, std::uint32_t got,
 
 bool is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-// A record of four zeros and the token in all eleven real places, through
-// the record-at-once reader; false when it refuses the record.
-MORVALDE_WIDE_TARGET bool read_as_record(const std::string& token,
-                                         std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
+// A record of four zeros and the token in all eleven real places, padded
+// as the input buffer pads its data.
+std::string record_of(const std::string& token, std::size_t& size) {
   std::string text = "0 0 0 0 ";
   for (int i = 4; i < morvalde::kFieldsPerRecord; ++i) text += token + " ";
-  const std::size_t size = (text.size() + 63) / 64 * 64;
+  size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
   text.append(128, '\0');
+  return text;
+}
+
+// The record through each reader of whole records; false when it refuses.
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+MORVALDE_WIDE_TARGET bool read_avx512(const std::string& token,
+                                      std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
+  std::size_t size;
+  const std::string text = record_of(token, size);
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   return morvalde::wide_index_tokens(text.data(), size, edges.data()) ==
              morvalde::kFieldsPerRecord &&
          morvalde::wide_read_record(text.data(), edges.data(), values);
 }
 #endif
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+MORVALDE_AVX2_TARGET bool read_avx2(const std::string& token,
+                                    std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
+  std::size_t size;
+  const std::string text = record_of(token, size);
+  std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
+  return morvalde::avx2_index_tokens(text.data(), size, edges.data()) ==
+             morvalde::kFieldsPerRecord &&
+         morvalde::avx2_read_record(text.data(), edges.data(), values);
+}
+#endif
+
+struct RecordReader {
+  const char* name;
+  bool (*runs_here)();
+  bool (*read)(const std::string&, std::uint32_t (&)[morvalde::kFieldsPerRecord]);
+};
+constexpr RecordReader kRecordReaders[] = {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+    {"avx512 record reader", morvalde::avx512_runs_here, read_avx512},
+#endif
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+    {"avx2 record reader", morvalde::avx2_runs_here, read_avx2},
+#endif
+    {nullptr, nullptr, nullptr},
+};
 
 }  // namespace
 
@@ -105,18 +141,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint32_t expected = morvalde::testing::reference_binary32(token);
       if (got != expected) fail("in-buffer reader", token, got, expected);
     }
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-    std::uint32_t values[morvalde::kFieldsPerRecord];
-    if (morvalde::wide_record_scan_supported()) {
-      const bool wide_taken = read_as_record(token, values);
-      if (wide_taken != (taken && length <= 16)) fail("record reader takes", token, wide_taken, 0);
-      for (int i = 4; wide_taken && i < morvalde::kFieldsPerRecord; ++i)
-        if (values[i] != got) fail("record reader", token, values[i], got);
+    for (const RecordReader& reader : kRecordReaders) {
+      if (reader.name == nullptr || !reader.runs_here()) continue;
+      std::uint32_t values[morvalde::kFieldsPerRecord];
+      const bool record_taken = reader.read(token, values);
+      if (record_taken != (taken && length <= 16))
+        fail(std::string(reader.name) + " takes", token, record_taken, 0);
+      for (int i = 4; record_taken && i < morvalde::kFieldsPerRecord; ++i)
+        if (values[i] != got) fail(reader.name, token, values[i], got);
     }
-#endif
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
     morvalde::ShortDecimal vector_decimal;
-    if (morvalde::vector_token_scan_supported() && length <= 16 &&
+    if (morvalde::sse42_runs_here() && length <= 16 &&
         (morvalde::vector_scan_real(start, length, vector_decimal) != taken ||
          (taken && (vector_decimal.negative != decimal.negative ||
                     vector_decimal.digits != decimal.digits ||

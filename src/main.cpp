@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "input_stream.h"
-#include "output_stream.h"
-#include "platform_files.h"
-#include "printable_text.h"
-#include "result_record.h"
+#include "streams/input_stream.h"
+#include "streams/output_stream.h"
+#include "run/platform_files.h"
+#include "run/printable_text.h"
+#include "record/result_record.h"
 
 namespace {
 

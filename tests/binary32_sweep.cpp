@@ -22,14 +22,15 @@
 #include <thread>
 #include <vector>
 
-#include "decimal_number.h"
-#include "decimal_to_binary32.h"
+#include "number/decimal_number.h"
+#include "number/decimal_to_binary32.h"
 #include "exact_reference.h"
-#include "float_layout.h"
-#include "result_record.h"
-#include "token_scan.h"
-#include "vector_token_scan.h"
-#include "wide_record_scan.h"
+#include "number/float_layout.h"
+#include "record/result_record.h"
+#include "tokens/token_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/sse42/sse42_token_scan.h"
+#include "kernels/avx512/avx512_record_scan.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ struct Sweep {
   std::atomic<std::uint64_t> failures{0};
   std::atomic<std::uint64_t> shortest_ties{0};
   std::mutex report;
-  const bool vector_readers = morvalde::vector_token_scan_supported();
-  const bool wide_reader = morvalde::wide_record_scan_supported();
+  const bool vector_readers = morvalde::sse42_runs_here();
+  const bool wide_reader = morvalde::avx512_runs_here();
 
   void expect(std::uint32_t got, std::uint32_t expected, const char* what, std::string_view text) {
     ++checks;

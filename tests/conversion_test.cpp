@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kernel_test.h"
 #include "reference_reader.h"
 #include "test_support.h"
-#include "vector_token_scan.h"
-#include "wide_record_scan.h"
 
 namespace morvalde::testing {
 namespace {
@@ -25,14 +24,19 @@ struct ConversionCase {
   std::string expected;
 };
 
-void check(const std::vector<ConversionCase>& cases) {
-  for (const auto& c : cases)
-    for (std::size_t block : kBlockSizes)
-      EXPECT_EQ(hex(convert_text(c.text, block)), hex(c.expected))
-          << c.name << ", block size " << block;
-}
+// Each suite runs once per kernel; the conversion must not depend on it.
+class Conversion : public EveryKernel {
+ protected:
+  void check(const std::vector<ConversionCase>& cases) const {
+    for (const auto& c : cases)
+      for (std::size_t block : kBlockSizes)
+        EXPECT_EQ(hex(convert_text(c.text, block, kernel())), hex(c.expected))
+            << c.name << ", block size " << block;
+  }
+};
+MORVALDE_FOR_EVERY_KERNEL(Conversion);
 
-TEST(Conversion, WhichRecordsAreWritten) {
+TEST_P(Conversion, WhichRecordsAreWritten) {
   const std::string header = "  id  x  y  z  header line\n";
   check({
       {"empty input", "", ""},
@@ -67,7 +71,7 @@ TEST(Conversion, WhichRecordsAreWritten) {
 // shift the records after them: each costs exactly its own record, in the
 // first, a middle or the last field, whether the record stands on one
 // line or on three.
-TEST(Conversion, UnreadableFieldCostsItsRecordOnly) {
+TEST_P(Conversion, UnreadableFieldCostsItsRecordOnly) {
   const std::vector<std::string> unreadable = {
       "1.#INF00", "-1.#INF00", "-1.#IND00", "1.#QNAN0", "1.#SNAN0", "1.#INF", "inf", "-inf",
       "INF", "Infinity", "nan", "NaN", "-nan", "-nan(ind)", "1.0D+05", "-2.5d-3", "1.0Q+05",
@@ -107,7 +111,7 @@ TEST(Conversion, UnreadableFieldCostsItsRecordOnly) {
 // A header of column names longer than the 1022 characters that the header
 // read takes: its rest begins no record, and the records after it read as
 // usual.
-TEST(Conversion, LongTextHeaderCostsOnlyItself) {
+TEST_P(Conversion, LongTextHeaderCostsOnlyItself) {
   std::vector<ConversionCase> cases;
   for (const std::size_t length : {1030, 1100, 2047, 4096, 5000}) {
     std::string header;
@@ -123,7 +127,7 @@ TEST(Conversion, LongTextHeaderCostsOnlyItself) {
   check(cases);
 }
 
-TEST(Conversion, LineEnds) {
+TEST_P(Conversion, LineEnds) {
   const std::string lf = "header\n" + kExample + "\n" + kSecond + "\n";
   std::string crlf;
   for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -139,7 +143,7 @@ TEST(Conversion, LineEnds) {
   });
 }
 
-TEST(Conversion, HeaderLimit) {
+TEST_P(Conversion, HeaderLimit) {
   const std::string long_1022(1022, 'h');
   check({
       {"1022 characters and a line feed", long_1022 + "\n" + kExample + "\n", kExampleEntry},
@@ -155,7 +159,7 @@ TEST(Conversion, HeaderLimit) {
   });
 }
 
-TEST(Conversion, RecordsAcrossManyBlocks) {
+TEST_P(Conversion, RecordsAcrossManyBlocks) {
   std::string text = "header\r\n";
   std::string expected;
   for (int i = 0; i < 300; ++i) {
@@ -171,7 +175,7 @@ TEST(Conversion, RecordsAcrossManyBlocks) {
 // with white space of every kind and CR LF pairs between them, and now and
 // then a long first line: converted by the program and by the simple
 // reference reader.
-TEST(Conversion, AgreesWithReferenceReaderOnRandomTexts) {
+TEST_P(Conversion, AgreesWithReferenceReaderOnRandomTexts) {
   const std::vector<std::string> integers = {"0", "7", "-3", "+8", "4294967303", "-0",
                                              std::string(25, '9')};
   const std::vector<std::string> reals = {
@@ -201,19 +205,9 @@ TEST(Conversion, AgreesWithReferenceReaderOnRandomTexts) {
     const std::string expected = reference_conversion(text);
     entries += expected.size() / 60;
     for (std::size_t block : {std::size_t{3}, std::size_t{64}, InputStream::kDefaultBlockSize}) {
-      ASSERT_EQ(hex(convert_text(text, block)), hex(expected))
+      ASSERT_EQ(hex(convert_text(text, block, kernel())), hex(expected))
           << "text " << i << ", block size " << block;
     }
-    // The one-token vector readers, which processors without AVX-512 use,
-    // and the portable ones, for processors without SSE4.2.
-    use_wide_record_scan(false);
-    const std::string one_token = convert_text(text);
-    ASSERT_EQ(hex(one_token), hex(expected)) << "text " << i << ", one-token readers";
-    use_vector_token_scan(false);
-    const std::string portable = convert_text(text);
-    use_vector_token_scan(true);
-    use_wide_record_scan(true);
-    ASSERT_EQ(hex(portable), hex(expected)) << "text " << i << ", portable readers";
   }
   // The texts must reach the writing of records, not only their dropping.
   EXPECT_GT(entries, 300u);

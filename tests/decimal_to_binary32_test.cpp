@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "exact_reference.h"
+#include "kernel_test.h"
 #include "test_support.h"
-#include "vector_token_scan.h"
-#include "wide_record_scan.h"
 
 namespace morvalde::testing {
 namespace {
@@ -55,7 +54,7 @@ void expect_patterns(const std::vector<TokenCase>& cases, std::size_t block_size
 // The same tokens as the real fields of records, so that they go through the
 // in-buffer path of a whole record as well (tokens it does not take fall back
 // to the field reads).  Eleven tokens a record, the last record padded.
-void expect_patterns_in_records(std::vector<TokenCase> cases) {
+void expect_patterns_in_records(std::vector<TokenCase> cases, const Kernel& kernel) {
   while (cases.size() % 11 != 0) cases.push_back({"1", 0x3F800000});
   std::string text = "header\n", expected;
   for (std::size_t i = 0; i < cases.size(); i += 11) {
@@ -68,7 +67,7 @@ void expect_patterns_in_records(std::vector<TokenCase> cases) {
     text += "\n";
     expected += entry_of(entry);
   }
-  const std::string got = convert_text(text);
+  const std::string got = convert_text(text, InputStream::kDefaultBlockSize, kernel);
   ASSERT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::size_t at = (i / 11) * 60 + 16 + (i % 11) * 4;
@@ -99,17 +98,11 @@ TEST(RealTokenCorpus, SameThroughTinyBlocks) {
   expect_patterns(corpus(), 7);
 }
 
-TEST(RealTokenCorpus, SameInWholeRecords) {
-  expect_patterns_in_records(corpus());
-  // Again with the one-token vector readers, which processors without
-  // AVX-512 use, and with the portable ones, for processors without SSE4.2.
-  use_wide_record_scan(false);
-  expect_patterns_in_records(corpus());
-  use_vector_token_scan(false);
-  expect_patterns_in_records(corpus());
-  use_vector_token_scan(true);
-  use_wide_record_scan(true);
-}
+// The corpus and the hostile tokens below in whole records, once per kernel.
+class RealTokensInRecords : public EveryKernel {};
+MORVALDE_FOR_EVERY_KERNEL(RealTokensInRecords);
+
+TEST_P(RealTokensInRecords, Corpus) { expect_patterns_in_records(corpus(), kernel()); }
 
 TEST(RealTokens, HardCases) {
   const std::string zeros(1000, '0');
@@ -224,9 +217,13 @@ TEST(RealTokens, AgreeWithExactReference) {
       EXPECT_EQ(pattern_hex(got[i]), pattern_hex(expected)) << "token " << tokens[i];
     }
   }
+}
+
+TEST_P(RealTokensInRecords, AgreeWithExactReference) {
+  std::mt19937_64 random(20261215);
   std::vector<TokenCase> cases;
-  for (const auto& t : tokens) cases.push_back({t, reference_binary32(t)});
-  expect_patterns_in_records(cases);
+  for (const auto& t : hostile_tokens(random, 2500)) cases.push_back({t, reference_binary32(t)});
+  expect_patterns_in_records(cases, kernel());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "result_record.h"
+#include "record/result_record.h"
 #include "test_support.h"
 
 namespace morvalde::testing {

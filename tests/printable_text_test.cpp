@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "printable_text.h"
+#include "run/printable_text.h"
 
 namespace morvalde {
 namespace {

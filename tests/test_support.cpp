@@ -4,26 +4,49 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "output_stream.h"
-#include "result_record.h"
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <filesystem>
+#endif
+
+#include "streams/output_stream.h"
+#include "record/result_record.h"
 
 namespace morvalde::testing {
 
-std::FILE* file_holding(const std::string& bytes) {
+std::FILE* temporary_file() {
+#if defined(_WIN32)
+  // The C library's tmpfile makes its files in the root of the drive, and
+  // under wine two test processes at once may take the same name: a name of
+  // this process's own in the temporary folder, deleted at the close ("D").
+  static int made = 0;
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("morvalde-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made));
+  std::FILE* file = _wfopen(path.c_str(), L"w+bD");
+#else
   std::FILE* file = std::tmpfile();
-  if (file == nullptr) throw std::runtime_error("tmpfile failed");
+#endif
+  if (file == nullptr) throw std::runtime_error("cannot make a temporary file");
+  return file;
+}
+
+std::FILE* file_holding(const std::string& bytes) {
+  std::FILE* file = temporary_file();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
   return file;
 }
 
-std::string convert_text(const std::string& text, std::size_t block_size) {
+std::string convert_text(const std::string& text, std::size_t block_size,
+                         const Kernel& kernel) {
   std::FILE* in = file_holding(text);
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = temporary_file();
   {
     InputStream input(in, block_size);
     OutputStream output(out, 4096);
-    ResultTextReader reader(input);
+    ResultTextReader reader(input, kernel);
     char line[kLineBufferSize];
     convert_results(reader, output, line);
     output.flush();

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "input_stream.h"
+#include "kernels/kernel.h"
+#include "streams/input_stream.h"
 
 namespace morvalde::testing {
 
@@ -17,12 +18,17 @@ namespace morvalde::testing {
 inline const std::vector<std::size_t> kBlockSizes = {
     1, 2, 3, 7, 64, InputStream::kDefaultBlockSize};
 
+// A new temporary file, removed when it is closed.
+std::FILE* temporary_file();
+
 // A temporary file holding `bytes`, positioned at its start.
 std::FILE* file_holding(const std::string& bytes);
 
-// The whole conversion (header read, passes, entries) of `text`.
+// The whole conversion (header read, passes, entries) of `text`, the fast
+// path with `kernel`.
 std::string convert_text(const std::string& text,
-                         std::size_t block_size = InputStream::kDefaultBlockSize);
+                         std::size_t block_size = InputStream::kDefaultBlockSize,
+                         const Kernel& kernel = best_kernel());
 
 // Bit patterns of the real fields read from `text` (no header read), up to
 // the first read that does not store a value.

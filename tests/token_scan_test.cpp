@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "token_index.h"
-#include "token_scan.h"
-#include "vector_token_scan.h"
-#include "result_record.h"
-#include "wide_record_scan.h"
-#include "decimal_to_binary32.h"
+#include "tokens/token_index.h"
+#include "tokens/token_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/sse42/sse42_token_scan.h"
+#include "record/result_record.h"
+#include "kernels/avx2/avx2_record_scan.h"
+#include "kernels/avx512/avx512_record_scan.h"
+#include "number/decimal_to_binary32.h"
 
 namespace morvalde::testing {
 namespace {
@@ -81,7 +83,7 @@ std::optional<std::uint32_t> vector_integer(const std::string& token) {
 // The vector readers take tokens of up to 16 characters, and there give
 // what the portable ones give.
 bool vector_applies(const std::string& token) {
-  return vector_token_scan_supported() && token.size() <= 16;
+  return sse42_runs_here() && token.size() <= 16;
 }
 
 // Real tokens and what the in-buffer readers make of them.
@@ -161,74 +163,113 @@ TEST(InBufferReaders, IntegerTokens) {
 
 using RecordValues = std::array<std::uint32_t, kFieldsPerRecord>;
 
+// The readers of whole records, each behind its processor check: one
+// record, and (where the reader has it) two at once.
+struct RecordReaderKind {
+  const char* name;
+  bool (*runs_here)();
+  bool (*read)(const char* text, const std::uint32_t* edges,
+               std::uint32_t (&values)[kFieldsPerRecord]);
+  unsigned (*read_pair)(const char* text, const std::uint32_t* edges,
+                        std::uint32_t (&first)[kFieldsPerRecord],
+                        std::uint32_t (&second)[kFieldsPerRecord]);
+};
+
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-MORVALDE_WIDE_TARGET bool read_wide(const char* text, const std::uint32_t* edges,
-                                    std::uint32_t (&values)[kFieldsPerRecord]) {
+MORVALDE_WIDE_TARGET bool read_avx512(const char* text, const std::uint32_t* edges,
+                                      std::uint32_t (&values)[kFieldsPerRecord]) {
   return wide_read_record(text, edges, values);
 }
 
-MORVALDE_WIDE_TARGET unsigned read_wide_pair(const char* text, const std::uint32_t* edges,
-                                             std::uint32_t (&first)[kFieldsPerRecord],
-                                             std::uint32_t (&second)[kFieldsPerRecord]) {
+MORVALDE_WIDE_TARGET unsigned read_avx512_pair(const char* text, const std::uint32_t* edges,
+                                               std::uint32_t (&first)[kFieldsPerRecord],
+                                               std::uint32_t (&second)[kFieldsPerRecord]) {
   std::uint32_t* const both[2] = {first, second};
   return wide_read_records<2>(text, edges, both);
 }
 #endif
 
-// Two records through the record-at-once reader: record `which` of the
-// pair, if taken.
-std::optional<RecordValues> wide_pair(std::string text, int which) {
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-  const std::size_t size = (text.size() + 63) / 64 * 64;
-  text.append(size - text.size(), ' ');
-  text.append(128, '\0');
-  std::vector<std::uint32_t> edges(token_index_room(size));
-  if (index_tokens(text.data(), size, edges.data()) != 2 * kFieldsPerRecord) return std::nullopt;
-  std::uint32_t values[2][kFieldsPerRecord];
-  const unsigned taken = read_wide_pair(text.data(), edges.data(), values[0], values[1]);
-  // The plain record of the pair is always taken.
-  EXPECT_TRUE(taken >> (1 - which) & 1);
-  if (!(taken >> which & 1)) return std::nullopt;
-  RecordValues out;
-  std::copy(std::begin(values[which]), std::end(values[which]), out.begin());
-  return out;
-#else
-  (void)text;
-  (void)which;
-  return std::nullopt;
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+MORVALDE_AVX2_TARGET bool read_avx2(const char* text, const std::uint32_t* edges,
+                                    std::uint32_t (&values)[kFieldsPerRecord]) {
+  return avx2_read_record(text, edges, values);
+}
 #endif
+
+void PrintTo(const RecordReaderKind& reader, std::ostream* out) { *out << reader.name; }
+
+std::vector<RecordReaderKind> record_readers() {
+  return {
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+      {"avx512", avx512_runs_here, read_avx512, read_avx512_pair},
+#endif
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+      {"avx2", avx2_runs_here, read_avx2, nullptr},
+#endif
+  };
 }
 
-// A record's fifteen tokens through the record-at-once reader, alone, and
-// before and after a plain record in a pair, which must all agree.
-std::optional<RecordValues> wide_record(const std::vector<std::string>& tokens) {
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-  const std::string plain = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 ";
-  std::string text;
-  for (const std::string& token : tokens) text += token + " ";
-  const std::string alone = text;
-  const std::optional<RecordValues> first = wide_pair(alone + plain, 0);
-  const std::optional<RecordValues> second = wide_pair(plain + alone, 1);
-  EXPECT_EQ(first, second) << "first and second of a pair";
-  const std::size_t size = (text.size() + 63) / 64 * 64;
-  text.append(size - text.size(), ' ');
-  text.append(128, '\0');  // the padding after the input buffer's data
-  std::vector<std::uint32_t> edges(token_index_room(size));
-  if (index_tokens(text.data(), size, edges.data()) != kFieldsPerRecord) return {};
-  std::uint32_t values[kFieldsPerRecord];
-  if (!read_wide(text.data(), edges.data(), values)) {
-    EXPECT_EQ(first, std::nullopt) << "alone and in a pair";
-    return std::nullopt;
+// Each suite runs once per reader of whole records.
+class RecordReader : public ::testing::TestWithParam<RecordReaderKind> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs_here())
+      GTEST_SKIP() << "this processor lacks the instructions of the " << GetParam().name
+                   << " record reader";
   }
-  RecordValues out;
-  std::copy(std::begin(values), std::end(values), out.begin());
-  EXPECT_EQ(first, out) << "alone and in a pair";
-  return out;
-#else
-  (void)tokens;
-  return std::nullopt;
-#endif
-}
+
+  // The text padded to whole 64-byte chunks, and the padding after the
+  // input buffer's data; false unless it holds `tokens` tokens.
+  static bool index_text(std::string& text, std::vector<std::uint32_t>& edges,
+                         std::size_t tokens) {
+    const std::size_t size = (text.size() + 63) / 64 * 64;
+    text.append(size - text.size(), ' ');
+    text.append(128, '\0');
+    edges.assign(token_index_room(size), 0);
+    return index_tokens(text.data(), size, edges.data()) == tokens;
+  }
+
+  // Two records through the pair reader: record `which` of the pair, if
+  // taken.
+  std::optional<RecordValues> pair(std::string text, int which) const {
+    std::vector<std::uint32_t> edges;
+    if (!index_text(text, edges, 2 * kFieldsPerRecord)) return std::nullopt;
+    std::uint32_t values[2][kFieldsPerRecord];
+    const unsigned taken = GetParam().read_pair(text.data(), edges.data(), values[0], values[1]);
+    // The plain record of the pair is always taken.
+    EXPECT_TRUE(taken >> (1 - which) & 1);
+    if (!(taken >> which & 1)) return std::nullopt;
+    RecordValues out;
+    std::copy(std::begin(values[which]), std::end(values[which]), out.begin());
+    return out;
+  }
+
+  // A record's fifteen tokens through the reader alone and, where it reads
+  // pairs, before and after a plain record in a pair, which must all agree.
+  std::optional<RecordValues> read(const std::vector<std::string>& tokens) const {
+    std::string text;
+    for (const std::string& token : tokens) text += token + " ";
+    std::vector<std::uint32_t> edges;
+    std::string alone = text;
+    if (!index_text(alone, edges, kFieldsPerRecord)) return std::nullopt;
+    std::uint32_t values[kFieldsPerRecord];
+    std::optional<RecordValues> out;
+    if (GetParam().read(alone.data(), edges.data(), values)) {
+      out.emplace();
+      std::copy(std::begin(values), std::end(values), out->begin());
+    }
+    if (GetParam().read_pair != nullptr) {
+      const std::string plain = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 ";
+      EXPECT_EQ(pair(text + plain, 0), out) << "alone and first of a pair";
+      EXPECT_EQ(pair(plain + text, 1), out) << "alone and second of a pair";
+    }
+    return out;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Readers, RecordReader, ::testing::ValuesIn(record_readers()),
+                         [](const auto& info) { return std::string(info.param.name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RecordReader);
 
 // The same one token at a time with the portable readers.
 std::optional<RecordValues> portable_record(const std::vector<std::string>& tokens) {
@@ -259,8 +300,7 @@ std::string record_text(const std::vector<std::string>& tokens) {
 // lane of the reader's registers), and each real in all eleven places at
 // once: the record reader takes the record exactly when the portable
 // readers take every token, with the same values.
-TEST(RecordReader, AgreesWithPortableReadersOnTheTables) {
-  if (!wide_record_scan_supported()) GTEST_SKIP() << "this processor has no AVX-512";
+TEST_P(RecordReader, AgreesWithPortableReadersOnTheTables) {
   std::vector<std::vector<std::string>> records;
   const std::vector<std::string> plain = {"13388", "-2", "+7", "0",     "1.5",  "-297.905569",
                                           "2e3",   "-4.5E-06", ".25", "7",    "-0.001",
@@ -279,7 +319,7 @@ TEST(RecordReader, AgreesWithPortableReadersOnTheTables) {
     std::fill(records.back().begin() + 4, records.back().end(), token);
   }
   for (const std::vector<std::string>& record : records)
-    EXPECT_EQ(wide_record(record), portable_record(record)) << record_text(record);
+    EXPECT_EQ(read(record), portable_record(record)) << record_text(record);
 }
 
 // Reals of 16 characters next to binary32 midpoints, where only the exact
@@ -288,8 +328,7 @@ TEST(RecordReader, AgreesWithPortableReadersOnTheTables) {
 // what fits and nudged a unit of the last digit either way.  Their
 // exponents, -14 to -7, take the inexact coarse power of ten 10^-16 with
 // fine ones from 10^2 to 10^9.
-TEST(RecordReader, AgreesWithPortableReadersNextToMidpoints) {
-  if (!wide_record_scan_supported()) GTEST_SKIP() << "this processor has no AVX-512";
+TEST_P(RecordReader, AgreesWithPortableReadersNextToMidpoints) {
   std::mt19937_64 random(11);
   std::uniform_int_distribution<std::uint32_t> patterns(0x35800000u, 0x4C000000u);  // 2^-20, 2^25
   const std::vector<std::string> plain = {"1", "2", "3", "4", "5", "6", "7", "8",
@@ -308,14 +347,13 @@ TEST(RecordReader, AgreesWithPortableReadersNextToMidpoints) {
                     midpoint + nudge * std::pow(10.0, -fraction));
       record[place] = text;
     }
-    EXPECT_EQ(wide_record(record), portable_record(record)) << record_text(record);
+    EXPECT_EQ(read(record), portable_record(record)) << record_text(record);
   }
 }
 
 // Random records of tokens near the readers' limits: lengths 15 to 17,
 // signs, points, exponents of 0 to 5 digits, stray characters.
-TEST(RecordReader, AgreesWithPortableReadersOnRandomRecords) {
-  if (!wide_record_scan_supported()) GTEST_SKIP() << "this processor has no AVX-512";
+TEST_P(RecordReader, AgreesWithPortableReadersOnRandomRecords) {
   std::mt19937_64 random(7);
   const std::string alphabet = "0123456789012345678901234567890123456789..--++eE x";
   const auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
@@ -353,7 +391,7 @@ TEST(RecordReader, AgreesWithPortableReadersOnRandomRecords) {
       record.push_back(token);
     }
     const std::optional<RecordValues> expected = portable_record(record);
-    EXPECT_EQ(wide_record(record), expected) << record_text(record);
+    EXPECT_EQ(read(record), expected) << record_text(record);
     taken += expected.has_value();
   }
   EXPECT_GT(taken, 100u);  // the records taken are not a handful
@@ -401,7 +439,7 @@ TEST(TokenIndex, AgreesWithPlainScan) {
     clear();
     check(index_tokens(text.data(), 512, edges.data()), "portable");
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-    if (wide_record_scan_supported()) {
+    if (avx512_runs_here()) {
       clear();
       check(index_wide(text.data(), 512, edges.data()), "wide");
     }

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_classes.h"
+#include "tokens/byte_classes.h"
 
 namespace morvalde {
 

@@ -1,4 +1,4 @@
-#include "output_stream.h"
+#include "streams/output_stream.h"
 
 #include <cerrno>
 #include <cstring>

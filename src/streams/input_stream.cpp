@@ -1,4 +1,4 @@
-#include "input_stream.h"
+#include "streams/input_stream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "big_integer.h"
+#include "number/big_integer.h"
 
 #include <cstdlib>
 

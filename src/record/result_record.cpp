@@ -1,16 +1,13 @@
-#include "result_record.h"
+#include "record/result_record.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "decimal_number.h"
-#include "decimal_to_binary32.h"
-#include "output_stream.h"
-#include "token_index.h"
-#include "token_scan.h"
-#include "vector_token_scan.h"
-#include "wide_record_scan.h"
+#include "number/decimal_number.h"
+#include "number/decimal_to_binary32.h"
+#include "streams/output_stream.h"
+#include "tokens/token_index.h"
 
 namespace morvalde {
 namespace {
@@ -178,146 +175,9 @@ int ResultTextReader::read_field(float& value) {
   return 1;
 }
 
-namespace {
-
-// The fifteen tokens of a record: token i has its first character at
-// text + edges[2i] and the white space after it at text + edges[2i + 1].
-struct RecordTokens {
-  const char* text;
-  const std::uint32_t* edges;
-
-  const char* at(int i) const { return text + edges[2 * i]; }
-  int length(int i) const { return static_cast<int>(edges[2 * i + 1] - edges[2 * i]); }
-};
-
-// Reads the record's tokens as its field reads would, storing the bit
-// patterns of the values in record order.  False when a token is not of the
-// common forms the in-buffer readers take.  `integer` and `real` are the
-// readers (portable or vector); they may read 40 bytes past a token's first
-// character.
-template <class IntegerReader, class RealReader>
-[[gnu::always_inline]] inline bool read_record_tokens(
-    const RecordTokens& tokens, IntegerReader integer, RealReader real,
-    std::uint32_t (&values)[kFieldsPerRecord]) {
-  for (int i = 0; i < 4; ++i)
-    if (!integer(tokens.at(i), tokens.length(i), values[i])) return false;
-  for (int i = 4; i < kFieldsPerRecord; ++i) {
-    ShortDecimal decimal;
-    if (!real(tokens.at(i), tokens.length(i), decimal)) return false;
-    values[i] = short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
-  }
-  return true;
-}
-
-// Converts the records whose tokens index_tokens found, `count` of them in
-// all, 15 to a record; returns how many records were taken before the
-// first that `read` refuses.  `read(tokens, values)` is one of the record
-// readers below.
-template <class RecordReader>
-[[gnu::always_inline]] inline std::size_t convert_records(
-    const char* text, const std::uint32_t* edges, std::size_t count, RecordReader read,
-    OutputStream& output) {
-  std::size_t taken = 0;
-  while (taken + kFieldsPerRecord <= count) {
-    std::uint32_t values[kFieldsPerRecord];
-    if (!read(RecordTokens{text, edges + 2 * taken}, values)) break;
-    store_entry(values, output.claim(kEntrySize));
-    taken += kFieldsPerRecord;
-  }
-  return taken / kFieldsPerRecord;
-}
-
-// Finds the tokens of the `size` bytes at `text` (see index_tokens) and
-// converts the records they make; returns the number of tokens found in
-// `count` and the number of records taken.
-std::size_t convert_stretch_portable(const char* text, std::size_t size, std::uint32_t* edges,
-                                     std::size_t& count, OutputStream& output) {
-  count = index_tokens(text, size, edges);
-  const auto read = [](const RecordTokens& tokens, std::uint32_t(&values)[kFieldsPerRecord]) {
-    return read_record_tokens(tokens, scan_integer, scan_real, values);
-  };
-  return convert_records(text, edges, count, read, output);
-}
-
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-// The one-token vector readers for tokens of up to 16 characters, the
-// portable ones for longer tokens.
-MORVALDE_VECTOR_TARGET inline bool read_record_vector(
-    const RecordTokens& tokens, std::uint32_t (&values)[kFieldsPerRecord]) {
-  const auto integer = [](const char* p, int length, std::uint32_t& value)
-                           MORVALDE_VECTOR_TARGET {
-    return length <= 16 ? vector_scan_integer(p, length, value)
-                        : scan_integer(p, length, value);
-  };
-  const auto real = [](const char* p, int length, ShortDecimal& out) MORVALDE_VECTOR_TARGET {
-    return length <= 16 ? vector_scan_real(p, length, out) : scan_real(p, length, out);
-  };
-  return read_record_tokens(tokens, integer, real, values);
-}
-
-// The same as convert_stretch_portable with the one-token vector readers.
-MORVALDE_VECTOR_TARGET std::size_t convert_stretch_vector(const char* text, std::size_t size,
-                                                          std::uint32_t* edges,
-                                                          std::size_t& count,
-                                                          OutputStream& output) {
-  count = index_tokens(text, size, edges);
-  return convert_records(text, edges, count, read_record_vector, output);
-}
-#endif
-
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-static_assert(wide_record_scan_detail::kRecordTokens == kFieldsPerRecord);
-
-// Reads a record all at once; a record with a token the wide
-// readers refuse (one longer than 16 characters, say) is read again one
-// token at a time.
-MORVALDE_WIDE_TARGET inline bool read_record_wide(const RecordTokens& tokens,
-                                                  std::uint32_t (&values)[kFieldsPerRecord]) {
-  return wide_read_record(tokens.text, tokens.edges, values) ||
-         read_record_vector(tokens, values);
-}
-
-// The same as convert_stretch_portable with the wide readers, two records
-// at a time while there are two.  The wide reader stores the values
-// straight into the output's room for two entries: on the little-endian
-// processors it runs on, an entry is its fifteen values in record order.
-// The room holds whole entries from its start, so it is aligned for them.
-MORVALDE_WIDE_TARGET std::size_t convert_stretch_wide(const char* text, std::size_t size,
-                                                      std::uint32_t* edges, std::size_t& count,
-                                                      OutputStream& output) {
-  static_assert(std::endian::native == std::endian::little);
-  static_assert(kEntrySize == sizeof(std::uint32_t) * kFieldsPerRecord);
-  count = wide_index_tokens(text, size, edges);
-  std::size_t taken = 0;
-  std::uint32_t values[kFieldsPerRecord];
-  while (taken + 2 * kFieldsPerRecord <= count) {
-    unsigned char* const room = output.reserve(2 * kEntrySize);
-    std::uint32_t* const both[2] = {reinterpret_cast<std::uint32_t*>(room),
-                                    reinterpret_cast<std::uint32_t*>(room + kEntrySize)};
-    const unsigned read = wide_read_records<2>(text, edges + 2 * taken, both);
-    // A record the wide reader refuses is read again one token at a time.
-    if (!(read & 1)) {
-      if (!read_record_vector(RecordTokens{text, edges + 2 * taken}, values))
-        return taken / kFieldsPerRecord;
-      store_entry(values, room);
-    }
-    const int records = read & 2 ? 2 : 1;
-    output.commit(records * kEntrySize);
-    taken += records * kFieldsPerRecord;
-  }
-  if (taken + kFieldsPerRecord <= count &&
-      read_record_wide(RecordTokens{text, edges + 2 * taken}, values)) {
-    store_entry(values, output.claim(kEntrySize));
-    taken += kFieldsPerRecord;
-  }
-  return taken / kFieldsPerRecord;
-}
-#endif
-
-}  // namespace
-
-ResultTextReader::ResultTextReader(InputStream& input)
+ResultTextReader::ResultTextReader(InputStream& input, const Kernel& kernel)
     : input_(input),
+      kernel_(kernel),
       token_edges_(new std::uint32_t[token_index_room(kMaxStretch)]) {}
 
 std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
@@ -333,21 +193,7 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
   const char* const text = input_.position();
   std::uint32_t* const edges = token_edges_.get();
   std::size_t count;
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-  const std::size_t records =
-      wide_record_scan_in_use() && vector_token_scan_in_use()
-          ? convert_stretch_wide(text, size, edges, count, output)
-      : vector_token_scan_in_use()
-          ? convert_stretch_vector(text, size, edges, count, output)
-          : convert_stretch_portable(text, size, edges, count, output);
-#elif defined(MORVALDE_VECTOR_TOKEN_SCAN)
-  const std::size_t records =
-      vector_token_scan_in_use()
-          ? convert_stretch_vector(text, size, edges, count, output)
-          : convert_stretch_portable(text, size, edges, count, output);
-#else
-  const std::size_t records = convert_stretch_portable(text, size, edges, count, output);
-#endif
+  const std::size_t records = kernel_.convert_stretch(text, size, edges, count, output);
   const std::size_t taken = records * kFieldsPerRecord;
   if (taken > 0) input_.advance_to(text + edges[2 * taken - 1]);
   const bool refused = taken + kFieldsPerRecord <= count;

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "input_stream.h"
+#include "kernels/kernel.h"
+#include "streams/input_stream.h"
 
 namespace morvalde {
 
@@ -48,7 +49,9 @@ inline constexpr std::size_t kLineBufferSize = 1024;
 //    character when none is left, and then stays set.
 class ResultTextReader {
  public:
-  explicit ResultTextReader(InputStream& input);
+  // The fast path converts with `kernel`: by default the best that the
+  // processor runs; the tests and benchmarks choose each in turn.
+  explicit ResultTextReader(InputStream& input, const Kernel& kernel = best_kernel());
 
   // Reads the first line into `line`: at most limit - 1 characters, up to
   // and including its line feed, CR LF counted as one; stores a terminating
@@ -150,6 +153,7 @@ class ResultTextReader {
   static constexpr int kMaxPause = 64;
 
   InputStream& input_;
+  const Kernel& kernel_;
   bool end_of_input_ = false;
   // True from a header read cut at its limit, before a line feed, until the
   // end of the first pass or the first line feed it skips.

@@ -1,4 +1,4 @@
-#include "binary32_fast.h"
+#include "number/binary32_fast.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "decimal_number.h"
+#include "number/decimal_number.h"
 
 namespace morvalde {
 

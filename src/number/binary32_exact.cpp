@@ -1,10 +1,10 @@
-#include "binary32_exact.h"
+#include "number/binary32_exact.h"
 
 #include <algorithm>
 
-#include "big_integer.h"
-#include "binary32_fast.h"
-#include "float_layout.h"
+#include "number/big_integer.h"
+#include "number/binary32_fast.h"
+#include "number/float_layout.h"
 
 namespace morvalde {
 namespace {

@@ -12,8 +12,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "byte_classes.h"
-#include "swar.h"
+#include "tokens/byte_classes.h"
+#include "tokens/swar.h"
 
 namespace morvalde {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "binary32_fast.h"
-#include "decimal_number.h"
-#include "float_layout.h"
+#include "number/binary32_fast.h"
+#include "number/decimal_number.h"
+#include "number/float_layout.h"
 
 namespace morvalde {
 

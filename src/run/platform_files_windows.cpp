@@ -6,7 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "platform_files.h"
+#include "run/platform_files.h"
 
 namespace morvalde {
 namespace {

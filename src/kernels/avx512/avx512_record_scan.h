@@ -1,7 +1,7 @@
 // Reading of whole records at once with AVX-512 (its byte, doubleword and
 // conflict-detection sets and the byte permutes and compression), where the
-// processor has it: the run-time check is wide_record_scan_supported(), and
-// the functions here may be called only when it is true.  They find the
+// processor has it: the run-time check is avx512_runs_here() (kernel.h),
+// and the functions here may be called only when it is true.  They find the
 // tokens of a stretch of text (wide_index_tokens) and read records of them
 // (wide_read_records).  For every token of at most 16 characters the result
 // is what scan_integer, or scan_real and short_decimal_to_binary32, give; a
@@ -25,15 +25,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decimal_to_binary32.h"
-#include "token_index.h"
+#include "number/decimal_to_binary32.h"
+#include "tokens/token_index.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(MORVALDE_KERNEL_AVX512)
 #define MORVALDE_WIDE_RECORD_SCAN 1
-#include "x86_intrinsics.h"
+#include "kernels/x86_intrinsics.h"
 
-#include "binary32_fast.h"
-#include "float_layout.h"
+#include "number/binary32_fast.h"
+#include "number/float_layout.h"
 #define MORVALDE_WIDE_TARGET                                                          \
   __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi," \
                         "avx512vbmi2,sse4.2,popcnt")))
@@ -42,14 +42,6 @@
 #endif
 
 namespace morvalde {
-
-// True when the processor runs the functions below.
-bool wide_record_scan_supported();
-// Whether the fast path of a record uses them: where they are supported,
-// unless turned off (the tests turn them off to run the one-token readers
-// through whole conversions).
-bool wide_record_scan_in_use();
-void use_wide_record_scan(bool on);
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
 

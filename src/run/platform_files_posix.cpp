@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform_files.h"
+#include "run/platform_files.h"
 
 namespace morvalde {
 namespace {

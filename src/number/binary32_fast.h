@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "float_layout.h"
+#include "number/float_layout.h"
 
 namespace morvalde {
 

@@ -1,10 +1,10 @@
-#include "decimal_to_binary32.h"
+#include "number/decimal_to_binary32.h"
 
 #include <algorithm>
 
-#include "binary32_exact.h"
-#include "binary32_fast.h"
-#include "float_layout.h"
+#include "number/binary32_exact.h"
+#include "number/binary32_fast.h"
+#include "number/float_layout.h"
 
 namespace morvalde {
 namespace {

@@ -1,4 +1,4 @@
-#include "printable_text.h"
+#include "run/printable_text.h"
 
 #include <cstddef>
 

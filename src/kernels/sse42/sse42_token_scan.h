@@ -1,6 +1,6 @@
 // Reading of the common tokens of up to 16 characters with SSE4.2 (SSSE3's
 // byte shuffle and multiply-add among it), where the processor has it: the
-// run-time check is vector_token_scan_supported(), and the functions here
+// run-time check is sse42_runs_here() (kernel.h), and the functions here
 // may be called only when it is true.  They give what scan_integer and
 // scan_real give (token_scan.h) for tokens of at most 16 characters; longer
 // tokens are refused.
@@ -15,25 +15,17 @@
 
 #include <cstdint>
 
-#include "token_scan.h"
+#include "tokens/token_scan.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(MORVALDE_KERNEL_SSE42)
 #define MORVALDE_VECTOR_TOKEN_SCAN 1
-#include "x86_intrinsics.h"
+#include "kernels/x86_intrinsics.h"
 #define MORVALDE_VECTOR_TARGET __attribute__((target("sse4.2,popcnt")))
 #else
 #define MORVALDE_VECTOR_TARGET
 #endif
 
 namespace morvalde {
-
-// True when the processor runs the functions below (SSE4.2 and POPCNT).
-bool vector_token_scan_supported();
-// Whether the fast path of a record uses them: where they are supported,
-// unless turned off (the tests turn them off to run the portable readers
-// through whole conversions).
-bool vector_token_scan_in_use();
-void use_vector_token_scan(bool on);
 
 #if defined(MORVALDE_VECTOR_TOKEN_SCAN)
 

@@ -1,0 +1,55 @@
+// The kernels: each finds the tokens of a stretch of text and reads the
+// records they make with the instructions of one class of processor.  The
+// algorithm shared by the one-token kernels is in record_tokens.h; each
+// kernel is a folder named after its instruction set; kernels.cpp holds the
+// one list of those built, best first, from which the best that the
+// processor runs is chosen once, at the first call of best_kernel().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace morvalde {
+
+class OutputStream;
+
+// Finds the tokens of the `size` bytes at `text` (a multiple of 64, with
+// InputStream::kPadding readable bytes after it) and stores their edges in
+// `edges` (token_index_room(size) entries: token i from text + edges[2i] to
+// the white space at text + edges[2i + 1]) and in `count` the number of
+// tokens that end inside the text.  Then converts the records of fifteen
+// tokens they make, in order, appending each entry to `output`, and returns
+// the number of records taken before the first it refuses: one with a
+// token that its field reads would not read whole as a common number.
+using StretchConverter = std::size_t (*)(const char* text, std::size_t size,
+                                         std::uint32_t* edges, std::size_t& count,
+                                         OutputStream& output);
+
+struct Kernel {
+  const char* name;         // "avx512", "avx2", "sse42" or "portable"
+  bool (*runs_here)();      // whether this processor has its instructions
+  StretchConverter convert_stretch;
+};
+
+// The kernels of this build, best first; the last, portable, runs anywhere.
+std::span<const Kernel> built_kernels();
+
+// The best built kernel that this processor runs.
+const Kernel& best_kernel();
+
+// Each kernel's entry points, defined in its folder.
+bool portable_runs_here();
+std::size_t convert_stretch_portable(const char*, std::size_t, std::uint32_t*, std::size_t&,
+                                     OutputStream&);
+bool sse42_runs_here();
+std::size_t convert_stretch_sse42(const char*, std::size_t, std::uint32_t*, std::size_t&,
+                                  OutputStream&);
+bool avx2_runs_here();
+std::size_t convert_stretch_avx2(const char*, std::size_t, std::uint32_t*, std::size_t&,
+                                 OutputStream&);
+bool avx512_runs_here();
+std::size_t convert_stretch_avx512(const char*, std::size_t, std::uint32_t*, std::size_t&,
+                                   OutputStream&);
+
+}  // namespace morvalde

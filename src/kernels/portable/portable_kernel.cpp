@@ -1,0 +1,20 @@
+// The kernel of every processor: the token index of token_index.h and the
+// one-token readers of token_scan.h, in plain C++.
+#include "kernels/kernel.h"
+#include "kernels/record_tokens.h"
+#include "tokens/token_index.h"
+
+namespace morvalde {
+
+bool portable_runs_here() { return true; }
+
+std::size_t convert_stretch_portable(const char* text, std::size_t size, std::uint32_t* edges,
+                                     std::size_t& count, OutputStream& output) {
+  count = index_tokens(text, size, edges);
+  const auto read = [](const RecordTokens& tokens, std::uint32_t(&values)[kFieldsPerRecord]) {
+    return read_record_tokens(tokens, scan_integer, scan_real, values);
+  };
+  return convert_records(text, edges, count, read, output);
+}
+
+}  // namespace morvalde

@@ -1,0 +1,26 @@
+// The kernel of every x86-64 processor of the last fifteen years: the
+// portable token index, and each token of up to 16 characters read with one
+// byte shuffle, one compare and three multiply-adds.
+#include "kernels/sse42/sse42_kernel.h"
+
+#include "kernels/kernel.h"
+#include "tokens/token_index.h"
+
+namespace morvalde {
+
+bool sse42_runs_here() {
+  static const bool runs = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
+  }();
+  return runs;
+}
+
+MORVALDE_VECTOR_TARGET std::size_t convert_stretch_sse42(const char* text, std::size_t size,
+                                                         std::uint32_t* edges, std::size_t& count,
+                                                         OutputStream& output) {
+  count = index_tokens(text, size, edges);
+  return convert_records(text, edges, count, read_record_sse42, output);
+}
+
+}  // namespace morvalde
