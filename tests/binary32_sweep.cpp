@@ -143,8 +143,16 @@ struct Sweep {
   std::atomic<std::uint64_t> failures{0};
   std::atomic<std::uint64_t> shortest_ties{0};
   std::mutex report;
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
   const bool vector_readers = morvalde::sse42_runs_here();
+#else
+  const bool vector_readers = false;
+#endif
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
   const bool wide_reader = morvalde::avx512_runs_here();
+#else
+  const bool wide_reader = false;
+#endif
 
   void expect(std::uint32_t got, std::uint32_t expected, const char* what, std::string_view text) {
     ++checks;

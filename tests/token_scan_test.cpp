@@ -83,7 +83,12 @@ std::optional<std::uint32_t> vector_integer(const std::string& token) {
 // The vector readers take tokens of up to 16 characters, and there give
 // what the portable ones give.
 bool vector_applies(const std::string& token) {
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
   return sse42_runs_here() && token.size() <= 16;
+#else
+  (void)token;
+  return false;
+#endif
 }
 
 // Real tokens and what the in-buffer readers make of them.

@@ -8,27 +8,32 @@
 // pdep and pext are not used: AMD's Zen 1 and 2 run them in microcode, at
 // 18 to 289 cycles.
 //
-// The idea: the record's tokens go two to a 32-byte register, one to each
-// 16-byte lane (token 15 a copy of token 14).  Four compares give the places
-// of signs, points, exponent marks and digits of both tokens as bit masks;
-// from them a few scalar steps find where each mantissa ends and where its
-// point stands, which pick the byte-shuffle control (from the SSE4.2
-// reader's table) that gathers its digits right-aligned in its lane.
-// Multiply-adds turn each lane's digits into two numbers of eight digits.
-// The reals are then converted to binary32 four at a time in double
-// precision, with the fast path's check of binary32_fast.h in each lane; a
-// value it leaves open is settled one token at a time.
+// Every loop over the registers is unrolled (#pragma GCC unroll), so that
+// the registers' places and the permutes' indexes are constants.
+//
+// The idea, that of the AVX-512 reader (avx512_record_scan.h) in 16-byte
+// lanes: the record's tokens go two to a 32-byte register, token r in lane 0
+// and token r + 8 in lane 1 of register r (token 15 a copy of token 14).
+// Compares give the places of signs, points and exponent marks of both
+// tokens as bit masks; gathered into two registers of eight 32-bit elements
+// (tokens 0 to 7, and 8 to 15), they give for all sixteen tokens at once
+// where each mantissa ends, where its point stands and how many digits
+// each part has.  Spread back over the lanes' bytes, those places make the
+// controls of byte shuffles that gather each token's mantissa digits,
+// right-aligned in its lane, and its exponent's digits in another register.
+// Multiply-adds turn the digits into values; the reals are then converted
+// to binary32 four at a time in double precision, with the fast path's
+// check of binary32_fast.h in each lane.  A value it leaves open is settled
+// one token at a time.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/sse42/sse42_token_scan.h"
 #include "number/binary32_fast.h"
 #include "number/decimal_to_binary32.h"
 #include "tokens/token_index.h"
-#include "tokens/token_scan.h"
 
 #if defined(MORVALDE_KERNEL_AVX2)
 #define MORVALDE_AVX2_RECORD_SCAN 1
@@ -45,31 +50,84 @@ namespace morvalde {
 namespace avx2_record_scan_detail {
 
 inline constexpr int kRecordTokens = 15;
-inline constexpr int kMaxLength = vector_token_scan_detail::kMaxLength;  // 16
-
-// The two 16-byte rows at low and high as the lanes of one register.
-MORVALDE_AVX2_TARGET inline __m256i lanes(const unsigned char* low, const unsigned char* high) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low))),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(high)), 1);
-}
+// The longest token taken: one 16-byte lane.
+inline constexpr int kMaxLength = 16;
+// The most exponent digits, as scan_real takes.
+inline constexpr int kMaxExponentDigits = 4;
 
 // Bit i set where byte i of v equals c.
 MORVALDE_AVX2_TARGET inline std::uint32_t bytes_equal(__m256i v, char c) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
 }
 
-// Bit i set where byte i of v (text less '0') is 0 to 9, i.e. was a digit.
-MORVALDE_AVX2_TARGET inline std::uint32_t digit_bytes(__m256i v) {
-  const __m256i nine = _mm256_set1_epi8(9);
-  return static_cast<std::uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, nine), nine)));
+// The place of the lowest set bit of each element (nonzero, below 2^24):
+// the exponent of that bit alone converted to float.
+MORVALDE_AVX2_TARGET inline __m256i lowest_place(__m256i v) {
+  const __m256i lowest = _mm256_and_si256(v, _mm256_sub_epi32(_mm256_setzero_si256(), v));
+  const __m256i exponent =
+      _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(lowest)), 23);
+  return _mm256_sub_epi32(exponent, _mm256_set1_epi32(127));
 }
 
-// The value of one lane's sixteen right-aligned digits, from the two
-// numbers of eight digits that the multiply-adds leave in its low 64 bits.
-inline std::uint64_t sixteen_digits(std::uint64_t eights) {
-  return (eights & 0xFFFFFFFF) * 100000000 + (eights >> 32);
+// The elements of a and b interleaved, for spread(): element r of a next to
+// element r of b, r = 0 to 3 in the first, 4 to 7 in the second.
+struct Interleaved {
+  __m256i low, high;  // a0 b0 a1 b1 | a4 b4 a5 b5,  a2 b2 a3 b3 | a6 b6 a7 b7
+};
+MORVALDE_AVX2_TARGET inline Interleaved interleave(__m256i a, __m256i b) {
+  return {_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b)};
+}
+
+// For register r: element r of a in every doubleword of lane 0, element r
+// of b in every doubleword of lane 1.
+MORVALDE_AVX2_TARGET inline __m256i spread(const Interleaved& v, int r) {
+  // a_r stands at doubleword 2 (r % 2) + 4 (r / 4) of low (r % 4 < 2) or of
+  // high, b_r one after it; each is taken in its own lane.
+  const int at = 2 * (r % 2) + (r >= 4 ? 4 : 0);
+  const __m256i index = _mm256_setr_epi32(at, at, at, at, at + 1, at + 1, at + 1, at + 1);
+  return _mm256_permutevar8x32_epi32(r % 4 < 2 ? v.low : v.high, index);
+}
+
+// Byte b of each lane's first doubleword in every byte of the lane.
+MORVALDE_AVX2_TARGET inline __m256i byte_of(__m256i v, char b) {
+  return _mm256_shuffle_epi8(v, _mm256_set1_epi8(b));
+}
+
+// Bytes a >= b, unsigned.
+MORVALDE_AVX2_TARGET inline __m256i at_least(__m256i a, __m256i b) {
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a);
+}
+
+// Digits (bytes 0 to 9, the more significant first) to one doubleword of
+// four digits for every four bytes.
+MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+}
+
+// Sixteen right-aligned digits in each lane to their value, in the lane's
+// first 64-bit element (the second holds no value).
+MORVALDE_AVX2_TARGET inline __m256i lane_values(__m256i digits) {
+  const __m256i fours = four_digit_groups(digits);
+  const __m256i eights =
+      _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+  return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
+                          _mm256_srli_epi64(eights, 32));
+}
+
+// Of eight registers, doubleword 3 of each lane: element r of the first
+// result from lane 0 of register r, of the second from lane 1.
+MORVALDE_AVX2_TARGET inline void last_doublewords(const __m256i (&v)[8], __m256i& lane0,
+                                                  __m256i& lane1) {
+  __m256i quads[2];
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const __m256i p = _mm256_unpackhi_epi32(v[4 * h], v[4 * h + 1]);
+    const __m256i q = _mm256_unpackhi_epi32(v[4 * h + 2], v[4 * h + 3]);
+    quads[h] = _mm256_unpackhi_epi64(p, q);  // registers 4h to 4h + 3: lane 0 | lane 1
+  }
+  lane0 = _mm256_permute2x128_si256(quads[0], quads[1], 0x20);
+  lane1 = _mm256_permute2x128_si256(quads[0], quads[1], 0x31);
 }
 
 // w < 10^16 < 2^54 to double, rounded once, in four lanes: AVX2 has no
@@ -142,7 +200,7 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
 
 // Reads the fifteen tokens of a record, token i at text + edges[2i] with
 // the white space after it at text + edges[2i + 1] (the edges as
-// index_tokens stores them; 40 bytes readable from each token's start),
+// index_tokens stores them; 16 bytes readable from each token's start),
 // and stores the values in record order: the integers as scan_integer
 // gives them, the reals' binary32 patterns.  False when a token is longer
 // than 16 characters or not of the form its reader takes; the values are
@@ -151,101 +209,213 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
     const char* text, const std::uint32_t* edges,
     std::uint32_t (&values)[avx2_record_scan_detail::kRecordTokens]) {
   using namespace avx2_record_scan_detail;
-  using vector_token_scan_detail::kGather;
-  using vector_token_scan_detail::kKeep;
-  constexpr int kTokens = kRecordTokens + 1;  // the last a copy of token 14
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const auto start = [edges](int t) { return edges[2 * (t > 14 ? 14 : t)]; };
 
-  std::uint32_t start[kTokens];
-  int length[kTokens];
-  bool too_long = false;
-  for (int i = 0; i < kRecordTokens; ++i) {
-    start[i] = edges[2 * i];
-    length[i] = static_cast<int>(edges[2 * i + 1] - edges[2 * i]);
-    too_long |= length[i] > kMaxLength;
+  // Lengths of tokens 0 to 7 and 8 to 15, from the edges in pairs.
+  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256i odds = _mm256_add_epi32(evens, one);
+  __m256i length[2];
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const std::uint32_t* e = edges + 16 * h;
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e));
+    // The edges past token 14 are not read: token 15 is token 14 again.
+    const __m256i second =
+        h == 0 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + 8))
+               : _mm256_maskload_epi32(reinterpret_cast<const int*>(e + 8),
+                                       _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
+    const __m256i starts = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(first, evens),
+                                              _mm256_permutevar8x32_epi32(second, evens), 0xF0);
+    const __m256i ends = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(first, odds),
+                                            _mm256_permutevar8x32_epi32(second, odds), 0xF0);
+    length[h] = _mm256_sub_epi32(ends, starts);
   }
-  if (too_long) return false;
-  start[15] = start[14];
-  length[15] = length[14];
+  // Token 15: a copy of token 14 (element 7 takes element 6).
+  length[1] = _mm256_permutevar8x32_epi32(length[1], _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 6));
+  __m256i refused = _mm256_or_si256(_mm256_cmpgt_epi32(length[0], _mm256_set1_epi32(kMaxLength)),
+                                    _mm256_cmpgt_epi32(length[1], _mm256_set1_epi32(kMaxLength)));
+  if (!_mm256_testz_si256(refused, refused)) return false;
 
-  alignas(32) std::uint64_t w[kTokens];
-  alignas(16) std::int32_t q[kTokens];
-  std::uint32_t negative = 0;  // bit i: token i has a minus
-  bool ok = true;
-  for (int r = 0; r < kTokens / 2; ++r) {
-    const __m256i token_text = _mm256_loadu2_m128i(
-        reinterpret_cast<const __m128i*>(text + start[2 * r + 1]),
-        reinterpret_cast<const __m128i*>(text + start[2 * r]));
-    const __m256i v = _mm256_sub_epi8(token_text, _mm256_set1_epi8('0'));
-    const std::uint32_t minus = bytes_equal(token_text, '-');
-    const std::uint32_t signs = minus | bytes_equal(token_text, '+');
-    const std::uint32_t points = bytes_equal(token_text, '.');
-    const std::uint32_t marks =
-        bytes_equal(_mm256_or_si256(token_text, _mm256_set1_epi8(0x20)), 'e');
-    const std::uint32_t digits = digit_bytes(v);
-    const unsigned char* control[2];
-    const unsigned char* keep[2];
-    for (int k = 0; k < 2; ++k) {
-      const int i = 2 * r + k;
-      const int shift = 16 * k;
-      const int len = length[i];
-      const int sign = static_cast<int>(signs >> shift & 1);
-      negative |= (minus >> shift & 1) << i;
-      int end = len, skip = len, count = len - sign;
-      q[i] = 0;
-      if (i >= 4) {
-        // The mantissa ends at the first exponent mark, or with the token;
-        // its point is the first one before that end.  A second point, or
-        // one in an integer, is gathered with the digits and refused there.
-        const std::uint32_t in_token = (std::uint32_t{1} << len) - 1;
-        end = std::countr_zero((marks >> shift & in_token) | std::uint32_t{1} << len);
-        const std::uint32_t before_end = (std::uint32_t{1} << end) - 1;
-        skip = std::countr_zero((points >> shift & before_end) | std::uint32_t{1} << end);
-        const int has_point = skip < end;
-        count = end - sign - has_point;
-        int exponent = 0;
-        if (end < len)
-          ok &= token_scan_detail::read_exponent(text + start[i], end, len,
-                                                 digits >> shift & 0xFFFF, exponent);
-        q[i] = exponent - (has_point ? end - skip - 1 : 0);
-      }
-      ok &= count != 0;
-      control[k] = kGather.control[end][skip];
-      keep[k] = kKeep.mask[count];
-    }
-    const __m256i gathered = _mm256_and_si256(
-        _mm256_shuffle_epi8(v, lanes(control[0], control[1])), lanes(keep[0], keep[1]));
-    // Every byte must be 0 to 9: the gathered digits, and zeros in front.
-    ok &= digit_bytes(gathered) == 0xFFFFFFFF;
-    const __m256i pairs = _mm256_maddubs_epi16(gathered, _mm256_set1_epi16(0x010A));
-    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
-    const __m256i eights =
-        _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
-    w[2 * r] = sixteen_digits(static_cast<std::uint64_t>(_mm256_extract_epi64(eights, 0)));
-    w[2 * r + 1] = sixteen_digits(static_cast<std::uint64_t>(_mm256_extract_epi64(eights, 2)));
+  // The text of the tokens, and where signs, points and marks stand.
+  __m256i raw[8];
+  int masks[4][8];  // minus, signs, points, marks of register r
+  #pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) {
+    raw[r] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(text + start(r + 8)),
+                                 reinterpret_cast<const __m128i*>(text + start(r)));
+    masks[0][r] = static_cast<int>(bytes_equal(raw[r], '-'));
+    masks[1][r] = masks[0][r] | static_cast<int>(bytes_equal(raw[r], '+'));
+    masks[2][r] = static_cast<int>(bytes_equal(raw[r], '.'));
+    masks[3][r] = static_cast<int>(bytes_equal(_mm256_or_si256(raw[r], _mm256_set1_epi8(0x20)), 'e'));
   }
-  if (!ok) return false;
+  // Each kind of mask of the eight registers as one register, built from
+  // the general registers: stored to memory and loaded whole, they would
+  // wait for the stores to retire (a store cannot forward to a wider load).
+  __m256i mask_vectors[4];
+  #pragma GCC unroll 8
+  for (int m = 0; m < 4; ++m)
+    mask_vectors[m] = _mm256_setr_epi32(masks[m][0], masks[m][1], masks[m][2], masks[m][3],
+                                        masks[m][4], masks[m][5], masks[m][6], masks[m][7]);
+  // The form of each token, one to an element: h = 0 tokens 0 to 7 (lane 0
+  // of each register), h = 1 tokens 8 to 15 (lane 1).  Tokens 0 to 3 are
+  // integers: their marks and points count for nothing, and one among their
+  // digits is refused there.
+  const __m256i reals[2] = {_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1),
+                            _mm256_set1_epi32(-1)};
+  __m256i minus[2], fraction[2], mantissa_places[2], exponent_places[2], negative_exponent[2];
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET {
+      return h == 0 ? _mm256_and_si256(mask_vectors[m], _mm256_set1_epi32(0xFFFF))
+                    : _mm256_srli_epi32(mask_vectors[m], 16);
+    };
+    const __m256i len = length[h];
+    const __m256i length_bit = _mm256_sllv_epi32(one, len);
+    const __m256i in_token = _mm256_sub_epi32(length_bit, one);
+    minus[h] = lane_masks(0);
+    const __m256i signs = _mm256_and_si256(lane_masks(1), in_token);
+    const __m256i marks = _mm256_and_si256(_mm256_and_si256(lane_masks(3), in_token), reals[h]);
+    // A real's mantissa ends at its first exponent mark, or with the token;
+    // its point is the first one before that end.  A second point is
+    // gathered with the digits and refused there.
+    const __m256i end = lowest_place(_mm256_or_si256(marks, length_bit));
+    const __m256i end_bit = _mm256_sllv_epi32(one, end);
+    const __m256i points = _mm256_and_si256(
+        _mm256_and_si256(lane_masks(2), _mm256_sub_epi32(end_bit, one)), reals[h]);
+    const __m256i has_point = _mm256_cmpgt_epi32(points, zero);  // -1 or 0
+    const __m256i point_at = lowest_place(_mm256_or_si256(points, end_bit));
+    const __m256i sign = _mm256_and_si256(signs, one);
+    fraction[h] = _mm256_and_si256(has_point, _mm256_sub_epi32(_mm256_sub_epi32(end, one), point_at));
+    const __m256i count = _mm256_add_epi32(_mm256_sub_epi32(end, sign), has_point);
+    refused = _mm256_or_si256(refused, _mm256_cmpeq_epi32(count, zero));
+    // The exponent: after the mark an optional sign, then 1 to
+    // kMaxExponentDigits digits up to the token's end.
+    const __m256i has_exponent = _mm256_cmpgt_epi32(len, end);
+    const __m256i after_mark = _mm256_add_epi32(end, one);
+    const __m256i exponent_sign =
+        _mm256_and_si256(_mm256_and_si256(_mm256_srlv_epi32(signs, after_mark), one), has_exponent);
+    const __m256i exponent_count = _mm256_and_si256(
+        has_exponent, _mm256_sub_epi32(len, _mm256_add_epi32(after_mark, exponent_sign)));
+    refused = _mm256_or_si256(
+        refused,
+        _mm256_or_si256(_mm256_and_si256(has_exponent, _mm256_cmpeq_epi32(exponent_count, zero)),
+                        _mm256_cmpgt_epi32(exponent_count, _mm256_set1_epi32(kMaxExponentDigits))));
+    negative_exponent[h] = _mm256_cmpgt_epi32(
+        _mm256_and_si256(_mm256_srlv_epi32(minus[h], after_mark), exponent_sign), zero);
+    // For the shuffles, a byte each: the last mantissa byte; from where the
+    // byte before the point is skipped, counted from the lane's end (16:
+    // never); the mantissa's digits; and the last byte and the exponent's
+    // digits.
+    const __m256i skip_from = _mm256_blendv_epi8(_mm256_set1_epi32(16), fraction[h], has_point);
+    mantissa_places[h] = _mm256_or_si256(
+        _mm256_or_si256(_mm256_sub_epi32(end, one), _mm256_slli_epi32(skip_from, 8)),
+        _mm256_slli_epi32(count, 16));
+    exponent_places[h] = _mm256_or_si256(_mm256_sub_epi32(len, one),
+                                         _mm256_slli_epi32(exponent_count, 8));
+  }
+  if (!_mm256_testz_si256(refused, refused)) return false;
 
-  for (int i = 0; i < 4; ++i) {
-    const auto magnitude = static_cast<std::uint32_t>(w[i]);
-    values[i] = negative >> i & 1 ? 0u - magnitude : magnitude;
+  // Gather the digits, right-aligned in each lane: byte k from the lane's
+  // end takes byte end - 1 - k of the token, one further down once past
+  // the fraction's digits; bytes past the digits are zero (a control byte
+  // with its top bit set).
+  const Interleaved mantissa_spread = interleave(mantissa_places[0], mantissa_places[1]);
+  const Interleaved exponent_spread = interleave(exponent_places[0], exponent_places[1]);
+  const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
+                                     14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i nine = _mm256_set1_epi8(9);
+  const __m256i top_bit = _mm256_set1_epi8(static_cast<char>(0x80));
+  __m256i digits_ok = _mm256_set1_epi8(-1);
+  __m256i w[8], exponent_groups[8];
+  #pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) {
+    const __m256i v = _mm256_sub_epi8(raw[r], _mm256_set1_epi8('0'));
+    const __m256i places = spread(mantissa_spread, r);
+    __m256i source = _mm256_sub_epi8(byte_of(places, 0), k);
+    source = _mm256_add_epi8(source, at_least(k, byte_of(places, 1)));  // less 1 past the point
+    source = _mm256_or_si256(source, _mm256_and_si256(at_least(k, byte_of(places, 2)), top_bit));
+    const __m256i digits = _mm256_shuffle_epi8(v, source);
+    const __m256i exponent_at = spread(exponent_spread, r);
+    const __m256i exponent_source =
+        _mm256_or_si256(_mm256_sub_epi8(byte_of(exponent_at, 0), k),
+                        _mm256_and_si256(at_least(k, byte_of(exponent_at, 1)), top_bit));
+    const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
+    digits_ok = _mm256_and_si256(
+        digits_ok, _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_max_epu8(digits, exponent_digits), nine),
+                                     nine));
+    w[r] = lane_values(digits);
+    exponent_groups[r] = four_digit_groups(exponent_digits);
   }
-  // The reals, tokens 4 to 15 in three groups of four; token 15 is not kept.
-  alignas(16) std::uint32_t converted[kTokens];
-  int open = 0;  // bit i: token i left open by the fast check
-  for (int g = 4; g < kTokens; g += 4) {
+  if (_mm256_movemask_epi8(digits_ok) != -1) return false;
+
+  // The values in token order, four to a register: tokens 0 to 3 (the
+  // integers), 4 to 7, 8 to 11 and 12 to 15.
+  __m256i by_four[4];
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const __m256i p = _mm256_unpacklo_epi64(w[4 * h], w[4 * h + 1]);      // 4h, 4h+1 | +8
+    const __m256i q = _mm256_unpacklo_epi64(w[4 * h + 2], w[4 * h + 3]);  // 4h+2, 4h+3 | +8
+    by_four[h] = _mm256_permute2x128_si256(p, q, 0x20);
+    by_four[h + 2] = _mm256_permute2x128_si256(p, q, 0x31);
+  }
+  // Integers: the low 32 bits of each value, negated after a minus.
+  const __m128i integers = _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(by_four[0], _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+  const __m128i integer_minus = _mm256_castsi256_si128(_mm256_cmpeq_epi32(
+      _mm256_and_si256(minus[0], one), one));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
+                   _mm_sub_epi32(_mm_xor_si128(integers, integer_minus), integer_minus));
+
+  // Reals.  The exponent of each token, less its fraction's digits.
+  __m256i exponent[2];
+  last_doublewords(exponent_groups, exponent[0], exponent[1]);
+  __m256i sign_bits[2];
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    exponent[h] = _mm256_sub_epi32(
+        _mm256_sub_epi32(_mm256_xor_si256(exponent[h], negative_exponent[h]),
+                         negative_exponent[h]),
+        fraction[h]);
+    sign_bits[h] = _mm256_slli_epi32(_mm256_and_si256(minus[h], one), 31);
+  }
+  const __m128i q_of[3] = {_mm256_extracti128_si256(exponent[0], 1),
+                           _mm256_castsi256_si128(exponent[1]),
+                           _mm256_extracti128_si256(exponent[1], 1)};
+  const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
+                               _mm256_castsi256_si128(sign_bits[1]),
+                               _mm256_extracti128_si256(sign_bits[1], 1)};
+  alignas(16) std::uint32_t last[4];
+  int open = 0;  // bit g * 4 + j: token 4 + 4g + j left open by the fast check
+  #pragma GCC unroll 8
+  for (int g = 0; g < 3; ++g) {
     int settled;
-    const __m128 magnitudes = convert_four(
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(w + g)),
-        _mm_load_si128(reinterpret_cast<const __m128i*>(q + g)), settled);
-    _mm_store_si128(reinterpret_cast<__m128i*>(converted + g), _mm_castps_si128(magnitudes));
-    open |= (~settled & 0xF) << g;
+    const __m128i patterns = _mm_or_si128(
+        _mm_castps_si128(convert_four(by_four[g + 1], q_of[g], settled)), signs_of[g]);
+    if (g < 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(last), patterns);
+      values[12] = last[0];
+      values[13] = last[1];
+      values[14] = last[2];
+      settled |= 0x8;  // token 15 is not kept
+    }
+    open |= (~settled & 0xF) << (4 * g);
   }
-  for (int i = 4; i < kRecordTokens; ++i)
-    values[i] = converted[i] | (negative >> i & 1) << 31;
   // The rare values the fast check leaves open, one at a time.
-  for (int left = open & 0x7FF0; left != 0; left &= left - 1) {
-    const int i = std::countr_zero(static_cast<unsigned>(left));
-    values[i] = short_decimal_to_binary32(negative >> i & 1, w[i], q[i]);
+  if (open != 0) [[unlikely]] {
+    alignas(32) std::uint64_t open_w[12];
+    alignas(16) std::int32_t open_q[12];
+    for (int g = 0; g < 3; ++g) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(open_w + 4 * g), by_four[g + 1]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(open_q + 4 * g), q_of[g]);
+    }
+    for (int left = open; left != 0; left &= left - 1) {
+      const int j = std::countr_zero(static_cast<unsigned>(left));
+      values[4 + j] = short_decimal_to_binary32(values[4 + j] >> 31, open_w[j], open_q[j]);
+    }
   }
   return true;
 }
