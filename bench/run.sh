@@ -15,19 +15,23 @@
 #
 #   bench/run.sh            100 MB per style, 5 runs each
 #   MB=5000 STYLES=fixed bench/run.sh     one large file, to see memory stay flat
+#   KERNEL=avx2 bench/run.sh   the program built with the kernels up to avx2
+#                              only (portable, sse42, avx2 or avx512, the
+#                              default): the best of those the processor runs
 #
 # Needs cmake, a C++ compiler and Google Benchmark (libbenchmark-dev).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build-bench}
+kernel=${KERNEL:-avx512}
+build=${BUILD:-$root/build-bench-$kernel}
 data=${DATA:-/tmp/morvalde-bench}
 mb=${MB:-100}
 runs=${RUNS:-5}
 styles=${STYLES:-fixed scientific shortest fixed-crlf}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALDE_BUILD_TESTS=OFF \
-  -DMORVALDE_BUILD_BENCHMARKS=ON >/dev/null
+  -DMORVALDE_BUILD_BENCHMARKS=ON -DMORVALDE_MAX_KERNEL="$kernel" >/dev/null
 cmake --build "$build" -j2 >/dev/null
 mkdir -p "$data"
 
@@ -37,6 +41,7 @@ measure() { "$build/bench/time_run" "$@"; }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
+echo "kernels up to: $kernel"
 printf '%-11s %8s %10s %12s %12s %18s %12s %10s %12s %10s\n' style MB/s morvalde_s baseline_s vs_baseline \
   overwrite_vs_base vs_wc_l io_only_s io_vs_base peak_KiB
 for style in $styles; do

@@ -19,18 +19,36 @@ bool avx2_runs_here() {
   return runs;
 }
 
-// A record the reader refuses (a token longer than 16 characters, say) is
-// read again one token at a time.
+// Two records at a time while there are two; a record the reader refuses
+// (a token longer than 16 characters, say) is read again one token at a
+// time.
 MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
                                                       OutputStream& output) {
   count = avx2_index_tokens(text, size, edges);
-  const auto read = [](const RecordTokens& tokens, std::uint32_t(&values)[kFieldsPerRecord])
-                        MORVALDE_AVX2_TARGET {
-    return avx2_read_record(tokens.text, tokens.edges, values) ||
-           read_record_sse42(tokens, values);
-  };
-  return convert_records(text, edges, count, read, output);
+  std::size_t taken = 0;
+  std::uint32_t values[2][kFieldsPerRecord];
+  while (taken + 2 * kFieldsPerRecord <= count) {
+    std::uint32_t (*const both[2])[kFieldsPerRecord] = {&values[0], &values[1]};
+    const unsigned read = avx2_read_records<2>(text, edges + 2 * taken, both);
+    if (!(read & 1) && !read_record_sse42(RecordTokens{text, edges + 2 * taken}, values[0]))
+      return taken / kFieldsPerRecord;
+    store_entry(values[0], output.claim(kEntrySize));
+    taken += kFieldsPerRecord;
+    // A second record refused is read again as the first of the next pair.
+    if (read & 2) {
+      store_entry(values[1], output.claim(kEntrySize));
+      taken += kFieldsPerRecord;
+    }
+  }
+  if (taken + kFieldsPerRecord <= count) {
+    const RecordTokens tokens{text, edges + 2 * taken};
+    if (avx2_read_record(text, tokens.edges, values[0]) || read_record_sse42(tokens, values[0])) {
+      store_entry(values[0], output.claim(kEntrySize));
+      taken += kFieldsPerRecord;
+    }
+  }
+  return taken / kFieldsPerRecord;
 }
 
 }  // namespace morvalde
