@@ -1,15 +1,12 @@
 // Reading of whole records with AVX2 (and BMI1's tzcnt, POPCNT), where the
 // processor has it: the run-time check is avx2_runs_here() (kernel.h), and
 // the functions here may be called only when it is true.  They find the
-// tokens of a stretch of text (avx2_index_tokens) and read a record of them
-// (avx2_read_record).  For every token of at most 16 characters the result
+// tokens of a stretch of text (avx2_index_tokens) and read records of them
+// (avx2_read_records).  For every token of at most 16 characters the result
 // is what scan_integer, or scan_real and short_decimal_to_binary32, give; a
 // token those refuse, or a longer one, makes its record refuse.  BMI2's
 // pdep and pext are not used: AMD's Zen 1 and 2 run them in microcode, at
 // 18 to 289 cycles.
-//
-// Every loop over the registers is unrolled (#pragma GCC unroll), so that
-// the registers' places and the permutes' indexes are constants.
 //
 // The idea, that of the AVX-512 reader (avx512_record_scan.h) in 16-byte
 // lanes: the record's tokens go two to a 32-byte register, token r in lane 0
@@ -24,7 +21,9 @@
 // Multiply-adds turn the digits into values; the reals are then converted
 // to binary32 four at a time in double precision, with the fast path's
 // check of binary32_fast.h in each lane.  A value it leaves open is settled
-// one token at a time.
+// one token at a time.  Every loop over the registers is unrolled
+// (#pragma GCC unroll), so that the registers' places and the permutes'
+// indexes are constants.
 #pragma once
 
 #include <bit>
