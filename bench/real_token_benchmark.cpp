@@ -189,10 +189,17 @@ void token_index(benchmark::State& state,
 }
 
 void in_buffer(benchmark::State& state, const std::string& style, bool vector) {
+#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
   if (vector && !morvalde::sse42_runs_here()) {
     state.SkipWithError("this processor has no SSE4.2");
     return;
   }
+#else
+  if (vector) {
+    state.SkipWithError("built without the SSE4.2 kernel");
+    return;
+  }
+#endif
   auto [text, size, edges] = indexable(tokens(style));
   for (auto _ : state) {
     bool refused = false;
