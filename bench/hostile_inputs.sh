@@ -9,7 +9,7 @@
 set -eu  # no pipefail: `yes | head` ends yes with SIGPIPE
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build-bench}
+build=${BUILD:-$root/build-bench-avx512}
 data=${DATA:-/tmp/morvalde-bench}
 mb=${MB:-100}
 runs=${RUNS:-3}
