@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "number/decimal_to_binary32.h"
-#include "streams/input_stream.h"
-#include "streams/output_stream.h"
-#include "record/result_record.h"
-#include "tokens/token_index.h"
-#include "tokens/token_scan.h"
-#include "kernels/kernel.h"
-#include "kernels/sse42/sse42_token_scan.h"
 #include "kernels/avx2/avx2_record_scan.h"
 #include "kernels/avx512/avx512_record_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/sse42/sse42_token_scan.h"
+#include "number/decimal_to_binary32.h"
+#include "record/result_record.h"
+#include "streams/input_stream.h"
+#include "streams/output_stream.h"
+#include "tokens/token_index.h"
+#include "tokens/token_scan.h"
 
 namespace {
 

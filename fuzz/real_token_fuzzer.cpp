@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "number/decimal_to_binary32.h"
 #include "exact_reference.h"
+#include "kernels/avx2/avx2_record_scan.h"
+#include "kernels/avx512/avx512_record_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/sse42/sse42_token_scan.h"
+#include "number/decimal_to_binary32.h"
 #include "record/result_record.h"
 #include "test_support.h"
 #include "tokens/token_scan.h"
-#include "kernels/kernel.h"
-#include "kernels/sse42/sse42_token_scan.h"
-#include "kernels/avx2/avx2_record_scan.h"
-#include "kernels/avx512/avx512_record_scan.h"
 
 namespace {
 

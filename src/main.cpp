@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "streams/input_stream.h"
-#include "streams/output_stream.h"
+#include "record/result_record.h"
 #include "run/platform_files.h"
 #include "run/printable_text.h"
-#include "record/result_record.h"
+#include "streams/input_stream.h"
+#include "streams/output_stream.h"
 
 namespace {
 

@@ -22,15 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "exact_reference.h"
+#include "kernels/avx512/avx512_record_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/sse42/sse42_token_scan.h"
 #include "number/decimal_number.h"
 #include "number/decimal_to_binary32.h"
-#include "exact_reference.h"
 #include "number/float_layout.h"
 #include "record/result_record.h"
 #include "tokens/token_scan.h"
-#include "kernels/kernel.h"
-#include "kernels/sse42/sse42_token_scan.h"
-#include "kernels/avx512/avx512_record_scan.h"
 
 namespace {
 

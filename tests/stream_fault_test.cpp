@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "streams/output_stream.h"
 #include "record/result_record.h"
+#include "streams/output_stream.h"
 #include "test_support.h"
 
 namespace morvalde::testing {

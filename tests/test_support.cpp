@@ -10,8 +10,8 @@
 #include <filesystem>
 #endif
 
-#include "streams/output_stream.h"
 #include "record/result_record.h"
+#include "streams/output_stream.h"
 
 namespace morvalde::testing {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "tokens/token_index.h"
-#include "tokens/token_scan.h"
-#include "kernels/kernel.h"
-#include "kernels/sse42/sse42_token_scan.h"
-#include "record/result_record.h"
 #include "kernels/avx2/avx2_record_scan.h"
 #include "kernels/avx512/avx512_record_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/sse42/sse42_token_scan.h"
 #include "number/decimal_to_binary32.h"
+#include "record/result_record.h"
+#include "tokens/token_index.h"
+#include "tokens/token_scan.h"
 
 namespace morvalde::testing {
 namespace {
