@@ -350,6 +350,13 @@ struct Places {
   const __m256i top_bit = _mm256_set1_epi8(static_cast<char>(0x80));
   __m256i digits_ok = _mm256_set1_epi8(-1);
   __m256i w[8], exponent_groups[8];
+  // Bit r: a token of register r has an exponent.  Files often write only
+  // some columns with one, and a register without skips its gathering.
+  const auto with_exponent = [&](int h) MORVALDE_AVX2_TARGET {
+    return _mm256_movemask_ps(_mm256_castsi256_ps(
+        _mm256_cmpgt_epi32(_mm256_srli_epi32(p.exponent_places[h], 8), _mm256_setzero_si256())));
+  };
+  const int exponents = with_exponent(0) | with_exponent(1);
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
@@ -357,16 +364,20 @@ struct Places {
     const __m256i source = _mm256_add_epi8(_mm256_sub_epi8(byte_of(places, 0), k),
                                            at_least(k, byte_of(places, 1)));  // less 1 past the point
     const __m256i digits = _mm256_shuffle_epi8(v, source);
-    const __m256i exponent_at = spread(exponent_spread, r);
-    const __m256i exponent_source =
-        _mm256_or_si256(_mm256_sub_epi8(byte_of(exponent_at, 0), k),
-                        _mm256_and_si256(at_least(k, byte_of(exponent_at, 1)), top_bit));
-    const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
-    digits_ok = _mm256_and_si256(
-        digits_ok, _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_max_epu8(digits, exponent_digits), nine),
-                                     nine));
+    __m256i gathered = digits;
+    exponent_groups[r] = _mm256_setzero_si256();
+    if (exponents >> r & 1) {
+      const __m256i exponent_at = spread(exponent_spread, r);
+      const __m256i exponent_source =
+          _mm256_or_si256(_mm256_sub_epi8(byte_of(exponent_at, 0), k),
+                          _mm256_and_si256(at_least(k, byte_of(exponent_at, 1)), top_bit));
+      const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
+      gathered = _mm256_max_epu8(gathered, exponent_digits);
+      exponent_groups[r] = four_digit_groups(exponent_digits);
+    }
+    digits_ok = _mm256_and_si256(digits_ok,
+                                 _mm256_cmpeq_epi8(_mm256_max_epu8(gathered, nine), nine));
     w[r] = lane_values(digits);
-    exponent_groups[r] = four_digit_groups(exponent_digits);
   }
   if (_mm256_movemask_epi8(digits_ok) != -1) return false;
 
