@@ -408,11 +408,17 @@ MORVALDE_WIDE_TARGET std::size_t index_wide(const char* p, std::size_t size,
   return wide_index_tokens(p, size, edges);
 }
 #endif
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+MORVALDE_AVX2_TARGET std::size_t index_avx2(const char* p, std::size_t size,
+                                            std::uint32_t* edges) {
+  return avx2_index_tokens(p, size, edges);
+}
+#endif
 
 // Tokens and runs of white space of every length across the edges of the
 // 64-byte chunks, and chunks of up to 64 token edges, against a plain scan,
-// through both indexes; a token that runs to the end of the text is not
-// counted.
+// through every index the processor runs; a token that runs to the end of
+// the text is not counted.
 TEST(TokenIndex, AgreesWithPlainScan) {
   for (std::size_t first_gap = 0; first_gap < 70; ++first_gap) {
     std::string text(first_gap, ' ');
@@ -446,7 +452,13 @@ TEST(TokenIndex, AgreesWithPlainScan) {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
     if (avx512_runs_here()) {
       clear();
-      check(index_wide(text.data(), 512, edges.data()), "wide");
+      check(index_wide(text.data(), 512, edges.data()), "avx512");
+    }
+#endif
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+    if (avx2_runs_here()) {
+      clear();
+      check(index_avx2(text.data(), 512, edges.data()), "avx2");
     }
 #endif
   }

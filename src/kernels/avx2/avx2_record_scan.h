@@ -178,8 +178,27 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
 
 }  // namespace avx2_record_scan_detail
 
+// bit_places[b]: the places (0 to 7) of the set bits of the byte b, lowest
+// first, the rest of the eight bytes zero.
+struct BitPlaceTable {
+  alignas(8) std::uint8_t places[256][8];
+};
+
+constexpr BitPlaceTable make_bit_places() {
+  BitPlaceTable table{};
+  for (int b = 0; b < 256; ++b)
+    for (int bit = 0, k = 0; bit < 8; ++bit)
+      if (b >> bit & 1) table.places[b][k++] = static_cast<std::uint8_t>(bit);
+  return table;
+}
+
+inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
+
 // As index_tokens (token_index.h), with the same contract: the white-space
-// mask of 64 bytes comes from two compares of each half.
+// mask of 64 bytes comes from two compares of each half, and the places of
+// its edges from a table, eight bits at a time, without a branch: each
+// byte of the mask gives eight places, of which the count of its bits are
+// kept.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline std::size_t avx2_index_tokens(
     const char* p, std::size_t size, std::uint32_t* edges) {
   // Space, or 9 to 13 (tab, LF, VT, FF, CR): less 9, at most 4 unsigned.
@@ -194,7 +213,21 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
     };
     return std::uint64_t{half(q)} | std::uint64_t{half(q + 32)} << 32;
   };
-  return index_token_edges(p, size, edges, white_space, token_index_detail::append_places);
+  const auto append = [](std::uint64_t bits, std::uint32_t base, std::uint32_t* out,
+                         std::size_t& n) MORVALDE_AVX2_TARGET {
+    std::uint32_t* at = out + n;
+    #pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      const unsigned byte = bits >> (8 * i) & 0xFF;
+      const __m256i places = _mm256_cvtepu8_epi32(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[byte])));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                          _mm256_add_epi32(places, _mm256_set1_epi32(static_cast<int>(base) + 8 * i)));
+      at += std::popcount(byte);
+    }
+    n = static_cast<std::size_t>(at - out);
+  };
+  return index_token_edges(p, size, edges, white_space, append);
 }
 
 namespace avx2_record_scan_detail {
