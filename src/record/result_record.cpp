@@ -90,11 +90,10 @@ int ResultTextReader::skip_while(Skip skip) {
 
 int ResultTextReader::skip_white_space() { return skip_while(is_white_space); }
 
-int ResultTextReader::skip_white_space_on_header_line() {
-  const int c = skip_while([](int c) { return c != '\n' && is_white_space(c); });
-  if (c != '\n') return c;
+void ResultTextReader::skip_white_space_on_header_line() {
+  if (skip_while([](int c) { return c != '\n' && is_white_space(c); }) != '\n') return;
   on_header_line_ = false;
-  return skip_white_space();
+  skip_white_space();
 }
 
 void ResultTextReader::discard_token() {

@@ -126,9 +126,9 @@ class ResultTextReader {
   int skip_while(Skip skip);
   // Skips white space; returns the first other character, or -1 at the end.
   int skip_white_space();
-  // The same on the rest of a header line cut at its limit: notes the line
+  // The same on the rest of a header line cut at its limit, noting the line
   // feed that ends it.
-  int skip_white_space_on_header_line();
+  void skip_white_space_on_header_line();
   // Discards characters up to the next white space or the end of the input.
   void discard_token();
   // Discards characters up to the next line feed or the end of the input.
