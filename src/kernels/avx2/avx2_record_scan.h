@@ -178,17 +178,20 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
 
 }  // namespace avx2_record_scan_detail
 
-// bit_places[b]: the places (0 to 7) of the set bits of the byte b, lowest
-// first, the rest of the eight bytes zero.
+// places[i][b]: the places of the set bits of the byte b taken as byte i
+// of a 64-bit mask (8i to 8i + 7), lowest first, the rest of the eight
+// bytes zero.  With byte i's offset in the table, the index adds only the
+// chunk's offset to a byte's places; 16 KiB.
 struct BitPlaceTable {
-  alignas(8) std::uint8_t places[256][8];
+  alignas(64) std::uint8_t places[8][256][8];
 };
 
 constexpr BitPlaceTable make_bit_places() {
   BitPlaceTable table{};
-  for (int b = 0; b < 256; ++b)
-    for (int bit = 0, k = 0; bit < 8; ++bit)
-      if (b >> bit & 1) table.places[b][k++] = static_cast<std::uint8_t>(bit);
+  for (int i = 0; i < 8; ++i)
+    for (int b = 0; b < 256; ++b)
+      for (int bit = 0, k = 0; bit < 8; ++bit)
+        if (b >> bit & 1) table.places[i][b][k++] = static_cast<std::uint8_t>(8 * i + bit);
   return table;
 }
 
@@ -216,13 +219,13 @@ inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
   const auto append = [](std::uint64_t bits, std::uint32_t base, std::uint32_t* out,
                          std::size_t& n) MORVALDE_AVX2_TARGET {
     std::uint32_t* at = out + n;
+    const __m256i chunk = _mm256_set1_epi32(static_cast<int>(base));
     #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
       const unsigned byte = bits >> (8 * i) & 0xFF;
       const __m256i places = _mm256_cvtepu8_epi32(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[byte])));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
-                          _mm256_add_epi32(places, _mm256_set1_epi32(static_cast<int>(base) + 8 * i)));
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[i][byte])));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(places, chunk));
       at += std::popcount(byte);
     }
     n = static_cast<std::size_t>(at - out);
