@@ -54,9 +54,40 @@ inline constexpr int kMaxLength = 16;
 // The most exponent digits, as scan_real takes.
 inline constexpr int kMaxExponentDigits = 4;
 
+// Vector constants of one repeated value, read from memory.  In a long
+// function that has run out of vector registers, GCC builds such a
+// constant again each time it is used, from a general register (mov, vmovd,
+// vpbroadcast: three instructions); read from memory, it is instead an
+// operand of the instruction that uses it.  The tables are not const, so
+// that the compiler cannot fold them back into built constants.
+template <std::uint64_t kValue>
+struct alignas(32) SplatTable {
+  std::uint64_t lanes[4] = {kValue, kValue, kValue, kValue};
+};
+template <std::uint64_t kValue>
+inline SplatTable<kValue> kSplat;
+
+template <std::uint64_t kValue>
+MORVALDE_AVX2_TARGET inline __m256i splat64() {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(kSplat<kValue>.lanes));
+}
+template <std::uint32_t kValue>
+MORVALDE_AVX2_TARGET inline __m256i splat32() {
+  return splat64<kValue * std::uint64_t{0x100000001}>();
+}
+template <std::uint16_t kValue>
+MORVALDE_AVX2_TARGET inline __m256i splat16() {
+  return splat32<kValue * std::uint32_t{0x10001}>();
+}
+template <std::uint8_t kValue>
+MORVALDE_AVX2_TARGET inline __m256i splat8() {
+  return splat16<static_cast<std::uint16_t>(kValue * 0x101)>();
+}
+
 // Bit i set where byte i of v equals c.
-MORVALDE_AVX2_TARGET inline std::uint32_t bytes_equal(__m256i v, char c) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
+template <char c>
+MORVALDE_AVX2_TARGET inline std::uint32_t bytes_equal(__m256i v) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, splat8<c>())));
 }
 
 // The place of the lowest set bit of each element (nonzero, below 2^24):
@@ -65,7 +96,7 @@ MORVALDE_AVX2_TARGET inline __m256i lowest_place(__m256i v) {
   const __m256i lowest = _mm256_and_si256(v, _mm256_sub_epi32(_mm256_setzero_si256(), v));
   const __m256i exponent =
       _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(lowest)), 23);
-  return _mm256_sub_epi32(exponent, _mm256_set1_epi32(127));
+  return _mm256_sub_epi32(exponent, splat32<127>());
 }
 
 // The elements of a and b interleaved, for spread(): element r of a next to
@@ -88,8 +119,9 @@ MORVALDE_AVX2_TARGET inline __m256i spread(const Interleaved& v, int r) {
 }
 
 // Byte b of each lane's first doubleword in every byte of the lane.
-MORVALDE_AVX2_TARGET inline __m256i byte_of(__m256i v, char b) {
-  return _mm256_shuffle_epi8(v, _mm256_set1_epi8(b));
+template <std::uint8_t b>
+MORVALDE_AVX2_TARGET inline __m256i byte_of(__m256i v) {
+  return _mm256_shuffle_epi8(v, splat8<b>());
 }
 
 // Bytes a >= b, unsigned.
@@ -100,8 +132,8 @@ MORVALDE_AVX2_TARGET inline __m256i at_least(__m256i a, __m256i b) {
 // Digits (bytes 0 to 9, the more significant first) to one doubleword of
 // four digits for every four bytes.
 MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
-  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));
-  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+  const __m256i pairs = _mm256_maddubs_epi16(digits, splat16<0x010A>());
+  return _mm256_madd_epi16(pairs, splat32<0x00010064>());
 }
 
 // Sixteen right-aligned digits in each lane to their value, in the lane's
@@ -109,8 +141,8 @@ MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
 MORVALDE_AVX2_TARGET inline __m256i lane_values(__m256i digits) {
   const __m256i fours = four_digit_groups(digits);
   const __m256i eights =
-      _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
-  return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
+      _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), splat32<0x00012710>());
+  return _mm256_add_epi64(_mm256_mul_epu32(eights, splat64<100000000>()),
                           _mm256_srli_epi64(eights, 32));
 }
 
@@ -135,8 +167,8 @@ MORVALDE_AVX2_TARGET inline void last_doublewords(const __m256i (&v)[8], __m256i
 // less 2^84 + 2^52 is exact, and adding the second rounds once.
 MORVALDE_AVX2_TARGET inline __m256d to_double(__m256i w) {
   const __m256i high = _mm256_or_si256(_mm256_srli_epi64(w, 32),
-                                       _mm256_set1_epi64x(0x4530000000000000));
-  const __m256i low = _mm256_blend_epi32(w, _mm256_set1_epi64x(0x4330000000000000), 0xAA);
+                                       splat64<0x4530000000000000>());
+  const __m256i low = _mm256_blend_epi32(w, splat64<0x4330000000000000>(), 0xAA);
   const __m256d high_less = _mm256_sub_pd(_mm256_castsi256_pd(high),
                                           _mm256_set1_pd(0x1p84 + 0x1p52));
   return _mm256_add_pd(high_less, _mm256_castsi256_pd(low));
@@ -159,17 +191,17 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
   const __m256i raw = _mm256_castpd_si256(product);
   const __m256i field = _mm256_srli_epi64(raw, kBinary64FractionBits);
   const __m256i normal = _mm256_and_si256(
-      _mm256_cmpgt_epi64(field, _mm256_set1_epi64x(kMinNormalField - 1)),
-      _mm256_cmpgt_epi64(_mm256_set1_epi64x(kMinNormalField + kNormalBinades), field));
+      _mm256_cmpgt_epi64(field, splat64<kMinNormalField - 1>()),
+      _mm256_cmpgt_epi64(splat64<kMinNormalField + kNormalBinades>(), field));
   // (dropped - (kHalf - kFastMargin)) > 2 kFastMargin as unsigned: below
   // zero or above 2 kFastMargin as signed, the dropped bits being < 2^29.
-  const __m256i off_half = _mm256_sub_epi64(_mm256_and_si256(raw, _mm256_set1_epi64x(kDroppedMask)),
-                                            _mm256_set1_epi64x(kHalf - kFastMargin));
+  const __m256i off_half = _mm256_sub_epi64(_mm256_and_si256(raw, splat64<kDroppedMask>()),
+                                            splat64<kHalf - kFastMargin>());
   const __m256i clear = _mm256_or_si256(
       _mm256_cmpgt_epi64(_mm256_setzero_si256(), off_half),
-      _mm256_cmpgt_epi64(off_half, _mm256_set1_epi64x(2 * kFastMargin)));
+      _mm256_cmpgt_epi64(off_half, splat64<2 * kFastMargin>()));
   const __m256i nonzero = _mm256_xor_si256(_mm256_cmpeq_epi64(w, _mm256_setzero_si256()),
-                                           _mm256_set1_epi64x(-1));
+                                           splat64<~std::uint64_t{0}>());
   const __m256i fast = _mm256_and_si256(_mm256_cvtepi32_epi64(in_range), nonzero);
   settled = _mm256_movemask_pd(
       _mm256_castsi256_pd(_mm256_and_si256(_mm256_and_si256(fast, normal), clear)));
@@ -250,7 +282,7 @@ struct Places {
                                                                   const std::uint32_t* edges,
                                                                   Places& p) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i one = splat32<1>();
   const auto start = [edges](int t) { return edges[2 * (t > 14 ? 14 : t)]; };
 
   // Lengths of tokens 0 to 7 and 8 to 15, from the edges in pairs.
@@ -274,8 +306,8 @@ struct Places {
   }
   // Token 15: a copy of token 14 (element 7 takes element 6).
   length[1] = _mm256_permutevar8x32_epi32(length[1], _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 6));
-  __m256i refused = _mm256_or_si256(_mm256_cmpgt_epi32(length[0], _mm256_set1_epi32(kMaxLength)),
-                                    _mm256_cmpgt_epi32(length[1], _mm256_set1_epi32(kMaxLength)));
+  __m256i refused = _mm256_or_si256(_mm256_cmpgt_epi32(length[0], splat32<kMaxLength>()),
+                                    _mm256_cmpgt_epi32(length[1], splat32<kMaxLength>()));
   if (!_mm256_testz_si256(refused, refused)) return false;
 
   // The text of the tokens, and where signs, points and marks stand.
@@ -287,18 +319,18 @@ struct Places {
     const __m256i text_r =
         _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(text + start(r + 8)),
                             reinterpret_cast<const __m128i*>(text + start(r)));
-    const __m256i minus_bytes = _mm256_cmpeq_epi8(text_r, _mm256_set1_epi8('-'));
+    const __m256i minus_bytes = _mm256_cmpeq_epi8(text_r, splat8<'-'>());
     const __m256i sign_bytes =
-        _mm256_or_si256(minus_bytes, _mm256_cmpeq_epi8(text_r, _mm256_set1_epi8('+')));
+        _mm256_or_si256(minus_bytes, _mm256_cmpeq_epi8(text_r, splat8<'+'>()));
     masks[0][r] = _mm256_movemask_epi8(minus_bytes);
     masks[1][r] = _mm256_movemask_epi8(sign_bytes);
-    masks[2][r] = static_cast<int>(bytes_equal(text_r, '.'));
-    masks[3][r] = static_cast<int>(bytes_equal(_mm256_or_si256(text_r, _mm256_set1_epi8(0x20)), 'e'));
+    masks[2][r] = static_cast<int>(bytes_equal<'.'>(text_r));
+    masks[3][r] = static_cast<int>(bytes_equal<'e'>(_mm256_or_si256(text_r, splat8<0x20>())));
     // Digit values, with a sign in a token's first byte taken for a
     // leading zero: so the digits need no count, a shuffle's control below
     // a lane's first byte writing zeros (see the gathering below).
     p.raw[r] = _mm256_andnot_si256(_mm256_and_si256(sign_bytes, first_bytes),
-                                 _mm256_sub_epi8(text_r, _mm256_set1_epi8('0')));
+                                 _mm256_sub_epi8(text_r, splat8<'0'>()));
   }
   // Each kind of mask of the eight registers as one register, built from
   // the general registers: stored to memory and loaded whole, they would
@@ -313,11 +345,11 @@ struct Places {
   // integers: their marks and points count for nothing, and one among their
   // digits is refused there.
   const __m256i reals[2] = {_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1),
-                            _mm256_set1_epi32(-1)};
+                            splat32<0xFFFFFFFF>()};
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET {
-      return h == 0 ? _mm256_and_si256(mask_vectors[m], _mm256_set1_epi32(0xFFFF))
+      return h == 0 ? _mm256_and_si256(mask_vectors[m], splat32<0xFFFF>())
                     : _mm256_srli_epi32(mask_vectors[m], 16);
     };
     const __m256i len = length[h];
@@ -350,13 +382,13 @@ struct Places {
     refused = _mm256_or_si256(
         refused,
         _mm256_or_si256(_mm256_and_si256(has_exponent, _mm256_cmpeq_epi32(exponent_count, zero)),
-                        _mm256_cmpgt_epi32(exponent_count, _mm256_set1_epi32(kMaxExponentDigits))));
+                        _mm256_cmpgt_epi32(exponent_count, splat32<kMaxExponentDigits>())));
     p.negative_exponent[h] = _mm256_cmpgt_epi32(
         _mm256_and_si256(_mm256_srlv_epi32(p.minus[h], after_mark), exponent_sign), zero);
     // For the shuffles, a byte each: the last mantissa byte, and from where
     // the byte before the point is skipped, counted from the lane's end
     // (16: never); the last byte and the exponent's digits.
-    const __m256i skip_from = _mm256_blendv_epi8(_mm256_set1_epi32(16), p.fraction[h], has_point);
+    const __m256i skip_from = _mm256_blendv_epi8(splat32<16>(), p.fraction[h], has_point);
     p.mantissa_places[h] =
         _mm256_or_si256(_mm256_sub_epi32(end, one), _mm256_slli_epi32(skip_from, 8));
     p.exponent_places[h] = _mm256_or_si256(_mm256_sub_epi32(len, one),
@@ -370,7 +402,7 @@ struct Places {
 // character among its digits.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_values(
     const Places& p, std::uint32_t (&values)[kRecordTokens]) {
-  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i one = splat32<1>();
   // Gather the digits, right-aligned in each lane: byte k from the lane's
   // end takes byte end - 1 - k of the token, one further down once past
   // the fraction's digits.  Past the digits the control falls to the
@@ -382,9 +414,9 @@ struct Places {
   const Interleaved exponent_spread = interleave(p.exponent_places[0], p.exponent_places[1]);
   const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
                                      14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m256i nine = _mm256_set1_epi8(9);
-  const __m256i top_bit = _mm256_set1_epi8(static_cast<char>(0x80));
-  __m256i digits_ok = _mm256_set1_epi8(-1);
+  const __m256i nine = splat8<9>();
+  const __m256i top_bit = splat8<0x80>();
+  __m256i digits_ok = splat8<0xFF>();
   __m256i w[8], exponent_groups[8];
   // Bit r: a token of register r has an exponent.  Files often write only
   // some columns with one, and a register without skips its gathering.
@@ -397,16 +429,16 @@ struct Places {
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
     const __m256i places = spread(mantissa_spread, r);
-    const __m256i source = _mm256_add_epi8(_mm256_sub_epi8(byte_of(places, 0), k),
-                                           at_least(k, byte_of(places, 1)));  // less 1 past the point
+    const __m256i source = _mm256_add_epi8(_mm256_sub_epi8(byte_of<0>(places), k),
+                                           at_least(k, byte_of<1>(places)));  // less 1 past the point
     const __m256i digits = _mm256_shuffle_epi8(v, source);
     __m256i gathered = digits;
     exponent_groups[r] = _mm256_setzero_si256();
     if (exponents >> r & 1) {
       const __m256i exponent_at = spread(exponent_spread, r);
       const __m256i exponent_source =
-          _mm256_or_si256(_mm256_sub_epi8(byte_of(exponent_at, 0), k),
-                          _mm256_and_si256(at_least(k, byte_of(exponent_at, 1)), top_bit));
+          _mm256_or_si256(_mm256_sub_epi8(byte_of<0>(exponent_at), k),
+                          _mm256_and_si256(at_least(k, byte_of<1>(exponent_at)), top_bit));
       const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
       gathered = _mm256_max_epu8(gathered, exponent_digits);
       exponent_groups[r] = four_digit_groups(exponent_digits);
