@@ -36,6 +36,7 @@
 
 #if defined(MORVALDE_KERNEL_AVX2)
 #define MORVALDE_AVX2_RECORD_SCAN 1
+#include "kernels/splat_constants.h"
 #include "kernels/x86_intrinsics.h"
 #define MORVALDE_AVX2_TARGET __attribute__((target("avx2,bmi,popcnt,sse4.2")))
 #else
@@ -54,34 +55,22 @@ inline constexpr int kMaxLength = 16;
 // The most exponent digits, as scan_real takes.
 inline constexpr int kMaxExponentDigits = 4;
 
-// Vector constants of one repeated value, read from memory.  In a long
-// function that has run out of vector registers, GCC builds such a
-// constant again each time it is used, from a general register (mov, vmovd,
-// vpbroadcast: three instructions); read from memory, it is instead an
-// operand of the instruction that uses it.  The tables are not const, so
-// that the compiler cannot fold them back into built constants.
-template <std::uint64_t kValue>
-struct alignas(32) SplatTable {
-  std::uint64_t lanes[4] = {kValue, kValue, kValue, kValue};
-};
-template <std::uint64_t kValue>
-inline SplatTable<kValue> kSplat;
-
+// Vector constants of one repeated value (splat_constants.h).
 template <std::uint64_t kValue>
 MORVALDE_AVX2_TARGET inline __m256i splat64() {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(kSplat<kValue>.lanes));
 }
 template <std::uint32_t kValue>
 MORVALDE_AVX2_TARGET inline __m256i splat32() {
-  return splat64<kValue * std::uint64_t{0x100000001}>();
+  return splat64<kRepeated32<kValue>>();
 }
 template <std::uint16_t kValue>
 MORVALDE_AVX2_TARGET inline __m256i splat16() {
-  return splat32<kValue * std::uint32_t{0x10001}>();
+  return splat64<kRepeated16<kValue>>();
 }
 template <std::uint8_t kValue>
 MORVALDE_AVX2_TARGET inline __m256i splat8() {
-  return splat16<static_cast<std::uint16_t>(kValue * 0x101)>();
+  return splat64<kRepeated8<kValue>>();
 }
 
 // Bit i set where byte i of v equals c.

@@ -30,6 +30,7 @@
 
 #if defined(MORVALDE_KERNEL_AVX512)
 #define MORVALDE_WIDE_RECORD_SCAN 1
+#include "kernels/splat_constants.h"
 #include "kernels/x86_intrinsics.h"
 
 #include "number/binary32_fast.h"
@@ -53,12 +54,30 @@ inline constexpr int kRecordTokens = 15;
 inline constexpr int kMaxLength = 16;
 inline constexpr int kMaxExponentDigits = 4;
 
+// Vector constants of one repeated value (splat_constants.h).
+template <std::uint64_t kValue>
+MORVALDE_WIDE_TARGET inline __m512i splat64() {
+  return _mm512_load_si512(kSplat<kValue>.lanes);
+}
+template <std::uint32_t kValue>
+MORVALDE_WIDE_TARGET inline __m512i splat32() {
+  return splat64<kRepeated32<kValue>>();
+}
+template <std::uint16_t kValue>
+MORVALDE_WIDE_TARGET inline __m512i splat16() {
+  return splat64<kRepeated16<kValue>>();
+}
+template <std::uint8_t kValue>
+MORVALDE_WIDE_TARGET inline __m512i splat8() {
+  return splat64<kRepeated8<kValue>>();
+}
+
 // Which bytes of the four registers match c, as one 16-bit mask per token;
 // with kRealsOnly, those of tokens 0 to 3 (register 0, the integers) are
 // left zero, and their bytes are not compared.
-template <bool kRealsOnly = false>
-MORVALDE_WIDE_TARGET inline __m512i token_masks(const __m512i (&text)[4], char c) {
-  const __m512i wanted = _mm512_set1_epi8(c);
+template <char c, bool kRealsOnly = false>
+MORVALDE_WIDE_TARGET inline __m512i token_masks(const __m512i (&text)[4]) {
+  const __m512i wanted = splat8<c>();
   const __m256i masks = _mm256_set_epi64x(
       static_cast<long long>(_mm512_cmpeq_epi8_mask(text[3], wanted)),
       static_cast<long long>(_mm512_cmpeq_epi8_mask(text[2], wanted)),
@@ -70,7 +89,7 @@ MORVALDE_WIDE_TARGET inline __m512i token_masks(const __m512i (&text)[4], char c
 // The place of the lowest set bit of each element (nonzero).
 MORVALDE_WIDE_TARGET inline __m512i lowest_place(__m512i v) {
   const __m512i lowest = _mm512_and_si512(v, _mm512_sub_epi32(_mm512_setzero_si512(), v));
-  return _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(lowest));
+  return _mm512_sub_epi32(splat32<31>(), _mm512_lzcnt_epi32(lowest));
 }
 
 // For register r: the low byte of element 4r + j (token 4r + j) in every
@@ -116,8 +135,8 @@ MORVALDE_WIDE_TARGET inline __m512i exponent_places() {
 // Pairs and fours of digits: bytes of 0 to 9 (the more significant first)
 // to one doubleword of four digits for every four bytes.
 MORVALDE_WIDE_TARGET inline __m512i four_digit_groups(__m512i digits) {
-  const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A));
-  return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+  const __m512i pairs = _mm512_maddubs_epi16(digits, splat16<0x010A>());
+  return _mm512_madd_epi16(pairs, splat32<0x00010064>());
 }
 
 // Sixteen right-aligned digits in each lane of two registers to their
@@ -127,8 +146,8 @@ MORVALDE_WIDE_TARGET inline __m512i lane_values(__m512i first, __m512i second) {
   // Eight digits in each doubleword, the more significant eight first.
   const __m512i halves =
       _mm512_madd_epi16(_mm512_packs_epi32(four_digit_groups(first), four_digit_groups(second)),
-                        _mm512_set1_epi32(0x00012710));
-  return _mm512_add_epi64(_mm512_mul_epu32(halves, _mm512_set1_epi64(100000000)),
+                        splat32<0x00012710>());
+  return _mm512_add_epi64(_mm512_mul_epu32(halves, splat64<100000000>()),
                           _mm512_srli_epi64(halves, 32));
 }
 
@@ -178,22 +197,22 @@ MORVALDE_WIDE_TARGET inline __m512d powers_of_ten(__m512i index) {
 // rounded value, the one the scalar conversion gives.
 MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8& settled) {
   using namespace binary32_fast_detail;
-  const __m512i power_index = _mm512_sub_epi64(q, _mm512_set1_epi64(kMinFastExponent));
+  const __m512i power_index = _mm512_sub_epi64(q, splat64<static_cast<std::uint64_t>(kMinFastExponent)>());
   const __mmask8 fast =
       _mm512_cmple_epu64_mask(power_index,
-                              _mm512_set1_epi64(kMaxFastExponent - kMinFastExponent)) &
+                              splat64<kMaxFastExponent - kMinFastExponent>()) &
       _mm512_test_epi64_mask(w, w);
   const __m512d power = powers_of_ten(power_index);
   const __m512d product = _mm512_mul_pd(_mm512_cvtepu64_pd(w), power);
   const __m512i raw = _mm512_castpd_si512(product);
   const __mmask8 normal = _mm512_cmplt_epu64_mask(
       _mm512_sub_epi64(_mm512_srli_epi64(raw, kBinary64FractionBits),
-                       _mm512_set1_epi64(kMinNormalField)),
-      _mm512_set1_epi64(kNormalBinades));
+                       splat64<kMinNormalField>()),
+      splat64<kNormalBinades>());
   const __mmask8 clear_of_midpoint = _mm512_cmpgt_epu64_mask(
-      _mm512_sub_epi64(_mm512_and_si512(raw, _mm512_set1_epi64(kDroppedMask)),
-                       _mm512_set1_epi64(kHalf - kFastMargin)),
-      _mm512_set1_epi64(2 * kFastMargin));
+      _mm512_sub_epi64(_mm512_and_si512(raw, splat64<kDroppedMask>()),
+                       splat64<kHalf - kFastMargin>()),
+      splat64<2 * kFastMargin>());
   settled = fast & normal & clear_of_midpoint;
   return _mm512_cvtpd_ps(product);
 }
@@ -256,7 +275,7 @@ template <int N>
     const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[N]) {
   using namespace wide_record_scan_detail;
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i one = splat32<1>();
 
   // The starts of the record's tokens are its even edges, the ends the odd
   // ones; element 15 copies token 14, so that all sixteen are tokens.
@@ -272,7 +291,7 @@ template <int N>
     const __m512i first = _mm512_permutex2var_epi32(low, even_edges, high);
     const __m512i after = _mm512_permutex2var_epi32(low, odd_edges, high);
     length[n] = _mm512_sub_epi32(after, first);
-    refused[n] = _mm512_cmpgt_epu32_mask(length[n], _mm512_set1_epi32(kMaxLength));
+    refused[n] = _mm512_cmpgt_epu32_mask(length[n], splat32<kMaxLength>());
   }
 
   __m512i raw[N][4];
@@ -288,7 +307,7 @@ template <int N>
           _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
                              lane(i + 2), 2),
           lane(i + 3), 3);
-      lowered[n][r] = _mm512_or_si512(raw[n][r], _mm512_set1_epi8(0x20));
+      lowered[n][r] = _mm512_or_si512(raw[n][r], splat8<0x20>());
     }
   }
 
@@ -297,12 +316,12 @@ template <int N>
   for (int n = 0; n < N; ++n) {
     length_bit[n] = _mm512_sllv_epi32(one, length[n]);
     in_token[n] = _mm512_sub_epi32(length_bit[n], one);
-    minus[n] = token_masks(raw[n], '-');
-    signs[n] = _mm512_or_si512(minus[n], token_masks(raw[n], '+'));
+    minus[n] = token_masks<'-'>(raw[n]);
+    signs[n] = _mm512_or_si512(minus[n], token_masks<'+'>(raw[n]));
     // A real's mantissa ends at its first exponent mark, or with the
     // token; an integer's with the token.
-    marks[n] = _mm512_and_si512(token_masks<true>(lowered[n], 'e'), in_token[n]);
-    points[n] = token_masks<true>(raw[n], '.');
+    marks[n] = _mm512_and_si512(token_masks<'e', true>(lowered[n]), in_token[n]);
+    points[n] = token_masks<'.', true>(raw[n]);
   }
   __m512i end[N], point_at[N], fraction[N], count[N], exponent_count[N];
   __mmask16 has_point[N], negative_exponent[N];
@@ -329,7 +348,7 @@ template <int N>
     exponent_count[n] = _mm512_maskz_sub_epi32(has_exponent, length[n],
                                                _mm512_add_epi32(after_mark, exponent_sign));
     refused[n] |= _mm512_mask_cmpeq_epi32_mask(has_exponent, exponent_count[n], zero) |
-                  _mm512_cmpgt_epu32_mask(exponent_count[n], _mm512_set1_epi32(kMaxExponentDigits));
+                  _mm512_cmpgt_epu32_mask(exponent_count[n], splat32<kMaxExponentDigits>());
     negative_exponent[n] =
         _mm512_test_epi32_mask(_mm512_srlv_epi32(minus[n], after_mark), exponent_sign);
   }
@@ -341,24 +360,24 @@ template <int N>
                                              16, 0);
   const __m512i k = from_lane_end();
   const __m512i places = exponent_places();
-  const __m512i nine = _mm512_set1_epi8(9);
+  const __m512i nine = splat8<9>();
   __mmask64 not_digits[N];
   __m512i mantissa[N][2];
   __m512i exponent_groups[N];
   for (int n = 0; n < N; ++n) {
     const __m512i last_mantissa_byte = _mm512_add_epi32(_mm512_sub_epi32(end[n], one), lane_base);
     const __m512i last_byte = _mm512_add_epi32(_mm512_sub_epi32(length[n], one), lane_base);
-    const __m512i skip_from = _mm512_mask_mov_epi32(_mm512_set1_epi32(16), has_point[n], fraction[n]);
+    const __m512i skip_from = _mm512_mask_mov_epi32(splat32<16>(), has_point[n], fraction[n]);
     not_digits[n] = 0;
     __m512i mantissa_digits[4];
     __m512i digits_text[4];  // each byte less '0': a digit's value
     for (int r = 0; r < 4; ++r) {
-      digits_text[r] = _mm512_sub_epi8(raw[n][r], _mm512_set1_epi8('0'));
+      digits_text[r] = _mm512_sub_epi8(raw[n][r], splat8<'0'>());
       // Byte k from a lane's end takes byte end - 1 - k of the token, one
       // further down once past the fraction's digits.
       __m512i source = _mm512_sub_epi8(spread(last_mantissa_byte, r), k);
       source = _mm512_mask_sub_epi8(source, _mm512_cmpge_epu8_mask(k, spread(skip_from, r)),
-                                    source, _mm512_set1_epi8(1));
+                                    source, splat8<1>());
       const __m512i digits = _mm512_maskz_permutexvar_epi8(
           _mm512_cmplt_epu8_mask(k, spread(count[n], r)), source, digits_text[r]);
       not_digits[n] |= _mm512_cmpgt_epu8_mask(digits, nine);
