@@ -10,7 +10,8 @@
 //
 // The idea, that of the AVX-512 reader (avx512_record_scan.h) in 16-byte
 // lanes: the record's tokens go two to a 32-byte register, token r in lane 0
-// and token r + 8 in lane 1 of register r (token 15 a copy of token 14).
+// and token r + 8 in lane 1 of register r (token 15 a copy of token 7, so
+// that register 7 holds one token twice, read by one load).
 // Compares give the places of signs, points and exponent marks of both
 // tokens as bit masks; gathered into two registers of eight 32-bit elements
 // (tokens 0 to 7, and 8 to 15), they give for all sixteen tokens at once
@@ -272,7 +273,7 @@ struct Places {
                                                                   Places& p) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = splat32<1>();
-  const auto start = [edges](int t) { return edges[2 * (t > 14 ? 14 : t)]; };
+  const auto start = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t)]; };
 
   // Lengths of tokens 0 to 7 and 8 to 15, from the edges in pairs.
   const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
@@ -282,7 +283,7 @@ struct Places {
   for (int h = 0; h < 2; ++h) {
     const std::uint32_t* e = edges + 16 * h;
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e));
-    // The edges past token 14 are not read: token 15 is token 14 again.
+    // The edges past token 14 are not read: token 15 is token 7 again.
     const __m256i second =
         h == 0 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + 8))
                : _mm256_maskload_epi32(reinterpret_cast<const int*>(e + 8),
@@ -293,8 +294,10 @@ struct Places {
                                             _mm256_permutevar8x32_epi32(second, odds), 0xF0);
     length[h] = _mm256_sub_epi32(ends, starts);
   }
-  // Token 15: a copy of token 14 (element 7 takes element 6).
-  length[1] = _mm256_permutevar8x32_epi32(length[1], _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 6));
+  // Token 15: a copy of token 7.  It has the form of a real as token 7 has,
+  // and a file that writes only some columns with an exponent then more
+  // often leaves register 7 without one (see read_values).
+  length[1] = _mm256_blend_epi32(length[1], length[0], 0x80);
   __m256i refused = _mm256_or_si256(_mm256_cmpgt_epi32(length[0], splat32<kMaxLength>()),
                                     _mm256_cmpgt_epi32(length[1], splat32<kMaxLength>()));
   if (!_mm256_testz_si256(refused, refused)) return false;
@@ -306,8 +309,10 @@ struct Places {
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i text_r =
-        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(text + start(r + 8)),
-                            reinterpret_cast<const __m128i*>(text + start(r)));
+        r == 7 ? _mm256_broadcastsi128_si256(
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start(r))))
+               : _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(text + start(r + 8)),
+                                     reinterpret_cast<const __m128i*>(text + start(r)));
     const __m256i minus_bytes = _mm256_cmpeq_epi8(text_r, splat8<'-'>());
     const __m256i sign_bytes =
         _mm256_or_si256(minus_bytes, _mm256_cmpeq_epi8(text_r, splat8<'+'>()));
