@@ -57,27 +57,16 @@ inline constexpr int kMaxLength = 16;
 inline constexpr int kMaxExponentDigits = 4;
 
 // Vector constants of one repeated value (splat_constants.h).
-template <std::uint64_t kValue>
-MORVALDE_AVX2_TARGET inline __m256i splat64() {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(kSplat<kValue>.lanes));
-}
-template <std::uint32_t kValue>
-MORVALDE_AVX2_TARGET inline __m256i splat32() {
-  return splat64<kRepeated32<kValue>>();
-}
-template <std::uint16_t kValue>
-MORVALDE_AVX2_TARGET inline __m256i splat16() {
-  return splat64<kRepeated16<kValue>>();
-}
-template <std::uint8_t kValue>
-MORVALDE_AVX2_TARGET inline __m256i splat8() {
-  return splat64<kRepeated8<kValue>>();
+template <std::uint64_t kPattern>
+MORVALDE_AVX2_TARGET inline __m256i splat() {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(kSplat<kPattern>.lanes));
 }
 
 // Bit i set where byte i of v equals c.
 template <char c>
 MORVALDE_AVX2_TARGET inline std::uint32_t bytes_equal(__m256i v) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, splat8<c>())));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, splat<kEveryByte<c>>())));
 }
 
 // The place of the lowest set bit of each element (nonzero, below 2^24):
@@ -86,7 +75,7 @@ MORVALDE_AVX2_TARGET inline __m256i lowest_place(__m256i v) {
   const __m256i lowest = _mm256_and_si256(v, _mm256_sub_epi32(_mm256_setzero_si256(), v));
   const __m256i exponent =
       _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(lowest)), 23);
-  return _mm256_sub_epi32(exponent, splat32<127>());
+  return _mm256_sub_epi32(exponent, splat<kEveryDoubleword<127>>());
 }
 
 // The elements of a and b interleaved, for spread(): element r of a next to
@@ -111,7 +100,7 @@ MORVALDE_AVX2_TARGET inline __m256i spread(const Interleaved& v, int r) {
 // Byte b of each lane's first doubleword in every byte of the lane.
 template <std::uint8_t b>
 MORVALDE_AVX2_TARGET inline __m256i byte_of(__m256i v) {
-  return _mm256_shuffle_epi8(v, splat8<b>());
+  return _mm256_shuffle_epi8(v, splat<kEveryByte<b>>());
 }
 
 // Bytes a >= b, unsigned.
@@ -122,8 +111,8 @@ MORVALDE_AVX2_TARGET inline __m256i at_least(__m256i a, __m256i b) {
 // Digits (bytes 0 to 9, the more significant first) to one doubleword of
 // four digits for every four bytes.
 MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
-  const __m256i pairs = _mm256_maddubs_epi16(digits, splat16<0x010A>());
-  return _mm256_madd_epi16(pairs, splat32<0x00010064>());
+  const __m256i pairs = _mm256_maddubs_epi16(digits, splat<kEveryWord<0x010A>>());
+  return _mm256_madd_epi16(pairs, splat<kEveryDoubleword<0x00010064>>());
 }
 
 // Sixteen right-aligned digits in each lane to their value, in the lane's
@@ -131,8 +120,8 @@ MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
 MORVALDE_AVX2_TARGET inline __m256i lane_values(__m256i digits) {
   const __m256i fours = four_digit_groups(digits);
   const __m256i eights =
-      _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), splat32<0x00012710>());
-  return _mm256_add_epi64(_mm256_mul_epu32(eights, splat64<100000000>()),
+      _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), splat<kEveryDoubleword<0x00012710>>());
+  return _mm256_add_epi64(_mm256_mul_epu32(eights, splat<100000000>()),
                           _mm256_srli_epi64(eights, 32));
 }
 
@@ -157,8 +146,8 @@ MORVALDE_AVX2_TARGET inline void last_doublewords(const __m256i (&v)[8], __m256i
 // less 2^84 + 2^52 is exact, and adding the second rounds once.
 MORVALDE_AVX2_TARGET inline __m256d to_double(__m256i w) {
   const __m256i high = _mm256_or_si256(_mm256_srli_epi64(w, 32),
-                                       splat64<0x4530000000000000>());
-  const __m256i low = _mm256_blend_epi32(w, splat64<0x4330000000000000>(), 0xAA);
+                                       splat<0x4530000000000000>());
+  const __m256i low = _mm256_blend_epi32(w, splat<0x4330000000000000>(), 0xAA);
   const __m256d high_less = _mm256_sub_pd(_mm256_castsi256_pd(high),
                                           _mm256_set1_pd(0x1p84 + 0x1p52));
   return _mm256_add_pd(high_less, _mm256_castsi256_pd(low));
@@ -181,17 +170,17 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
   const __m256i raw = _mm256_castpd_si256(product);
   const __m256i field = _mm256_srli_epi64(raw, kBinary64FractionBits);
   const __m256i normal = _mm256_and_si256(
-      _mm256_cmpgt_epi64(field, splat64<kMinNormalField - 1>()),
-      _mm256_cmpgt_epi64(splat64<kMinNormalField + kNormalBinades>(), field));
+      _mm256_cmpgt_epi64(field, splat<kMinNormalField - 1>()),
+      _mm256_cmpgt_epi64(splat<kMinNormalField + kNormalBinades>(), field));
   // (dropped - (kHalf - kFastMargin)) > 2 kFastMargin as unsigned: below
   // zero or above 2 kFastMargin as signed, the dropped bits being < 2^29.
-  const __m256i off_half = _mm256_sub_epi64(_mm256_and_si256(raw, splat64<kDroppedMask>()),
-                                            splat64<kHalf - kFastMargin>());
+  const __m256i off_half = _mm256_sub_epi64(_mm256_and_si256(raw, splat<kDroppedMask>()),
+                                            splat<kHalf - kFastMargin>());
   const __m256i clear = _mm256_or_si256(
       _mm256_cmpgt_epi64(_mm256_setzero_si256(), off_half),
-      _mm256_cmpgt_epi64(off_half, splat64<2 * kFastMargin>()));
+      _mm256_cmpgt_epi64(off_half, splat<2 * kFastMargin>()));
   const __m256i nonzero = _mm256_xor_si256(_mm256_cmpeq_epi64(w, _mm256_setzero_si256()),
-                                           splat64<~std::uint64_t{0}>());
+                                           splat<~std::uint64_t{0}>());
   const __m256i fast = _mm256_and_si256(_mm256_cvtepi32_epi64(in_range), nonzero);
   settled = _mm256_movemask_pd(
       _mm256_castsi256_pd(_mm256_and_si256(_mm256_and_si256(fast, normal), clear)));
@@ -272,7 +261,7 @@ struct Places {
                                                                   const std::uint32_t* edges,
                                                                   Places& p) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i one = splat32<1>();
+  const __m256i one = splat<kEveryDoubleword<1>>();
   const auto start = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t)]; };
 
   // Lengths of tokens 0 to 7 and 8 to 15, from the edges in pairs.
@@ -298,8 +287,9 @@ struct Places {
   // and a file that writes only some columns with an exponent then more
   // often leaves register 7 without one (see read_values).
   length[1] = _mm256_blend_epi32(length[1], length[0], 0x80);
-  __m256i refused = _mm256_or_si256(_mm256_cmpgt_epi32(length[0], splat32<kMaxLength>()),
-                                    _mm256_cmpgt_epi32(length[1], splat32<kMaxLength>()));
+  __m256i refused =
+      _mm256_or_si256(_mm256_cmpgt_epi32(length[0], splat<kEveryDoubleword<kMaxLength>>()),
+                      _mm256_cmpgt_epi32(length[1], splat<kEveryDoubleword<kMaxLength>>()));
   if (!_mm256_testz_si256(refused, refused)) return false;
 
   // The text of the tokens, and where signs, points and marks stand.
@@ -313,18 +303,19 @@ struct Places {
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start(r))))
                : _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(text + start(r + 8)),
                                      reinterpret_cast<const __m128i*>(text + start(r)));
-    const __m256i minus_bytes = _mm256_cmpeq_epi8(text_r, splat8<'-'>());
+    const __m256i minus_bytes = _mm256_cmpeq_epi8(text_r, splat<kEveryByte<'-'>>());
     const __m256i sign_bytes =
-        _mm256_or_si256(minus_bytes, _mm256_cmpeq_epi8(text_r, splat8<'+'>()));
+        _mm256_or_si256(minus_bytes, _mm256_cmpeq_epi8(text_r, splat<kEveryByte<'+'>>()));
     masks[0][r] = _mm256_movemask_epi8(minus_bytes);
     masks[1][r] = _mm256_movemask_epi8(sign_bytes);
     masks[2][r] = static_cast<int>(bytes_equal<'.'>(text_r));
-    masks[3][r] = static_cast<int>(bytes_equal<'e'>(_mm256_or_si256(text_r, splat8<0x20>())));
+    masks[3][r] =
+        static_cast<int>(bytes_equal<'e'>(_mm256_or_si256(text_r, splat<kEveryByte<0x20>>())));
     // Digit values, with a sign in a token's first byte taken for a
     // leading zero: so the digits need no count, a shuffle's control below
     // a lane's first byte writing zeros (see the gathering below).
     p.raw[r] = _mm256_andnot_si256(_mm256_and_si256(sign_bytes, first_bytes),
-                                 _mm256_sub_epi8(text_r, splat8<'0'>()));
+                                 _mm256_sub_epi8(text_r, splat<kEveryByte<'0'>>()));
   }
   // Each kind of mask of the eight registers as one register, built from
   // the general registers: stored to memory and loaded whole, they would
@@ -339,11 +330,11 @@ struct Places {
   // integers: their marks and points count for nothing, and one among their
   // digits is refused there.
   const __m256i reals[2] = {_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1),
-                            splat32<0xFFFFFFFF>()};
+                            splat<kEveryDoubleword<0xFFFFFFFF>>()};
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET {
-      return h == 0 ? _mm256_and_si256(mask_vectors[m], splat32<0xFFFF>())
+      return h == 0 ? _mm256_and_si256(mask_vectors[m], splat<kEveryDoubleword<0xFFFF>>())
                     : _mm256_srli_epi32(mask_vectors[m], 16);
     };
     const __m256i len = length[h];
@@ -362,7 +353,8 @@ struct Places {
     const __m256i has_point = _mm256_cmpgt_epi32(points, zero);  // -1 or 0
     const __m256i point_at = lowest_place(_mm256_or_si256(points, end_bit));
     const __m256i sign = _mm256_and_si256(signs, one);
-    p.fraction[h] = _mm256_and_si256(has_point, _mm256_sub_epi32(_mm256_sub_epi32(end, one), point_at));
+    p.fraction[h] =
+        _mm256_and_si256(has_point, _mm256_sub_epi32(_mm256_sub_epi32(end, one), point_at));
     const __m256i count = _mm256_add_epi32(_mm256_sub_epi32(end, sign), has_point);
     refused = _mm256_or_si256(refused, _mm256_cmpeq_epi32(count, zero));
     // The exponent: after the mark an optional sign, then 1 to
@@ -375,14 +367,16 @@ struct Places {
         has_exponent, _mm256_sub_epi32(len, _mm256_add_epi32(after_mark, exponent_sign)));
     refused = _mm256_or_si256(
         refused,
-        _mm256_or_si256(_mm256_and_si256(has_exponent, _mm256_cmpeq_epi32(exponent_count, zero)),
-                        _mm256_cmpgt_epi32(exponent_count, splat32<kMaxExponentDigits>())));
+        _mm256_or_si256(
+            _mm256_and_si256(has_exponent, _mm256_cmpeq_epi32(exponent_count, zero)),
+            _mm256_cmpgt_epi32(exponent_count, splat<kEveryDoubleword<kMaxExponentDigits>>())));
     p.negative_exponent[h] = _mm256_cmpgt_epi32(
         _mm256_and_si256(_mm256_srlv_epi32(p.minus[h], after_mark), exponent_sign), zero);
     // For the shuffles, a byte each: the last mantissa byte, and from where
     // the byte before the point is skipped, counted from the lane's end
     // (16: never); the last byte and the exponent's digits.
-    const __m256i skip_from = _mm256_blendv_epi8(splat32<16>(), p.fraction[h], has_point);
+    const __m256i skip_from =
+        _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
     p.mantissa_places[h] =
         _mm256_or_si256(_mm256_sub_epi32(end, one), _mm256_slli_epi32(skip_from, 8));
     p.exponent_places[h] = _mm256_or_si256(_mm256_sub_epi32(len, one),
@@ -396,7 +390,7 @@ struct Places {
 // character among its digits.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_values(
     const Places& p, std::uint32_t (&values)[kRecordTokens]) {
-  const __m256i one = splat32<1>();
+  const __m256i one = splat<kEveryDoubleword<1>>();
   // Gather the digits, right-aligned in each lane: byte k from the lane's
   // end takes byte end - 1 - k of the token, one further down once past
   // the fraction's digits.  Past the digits the control falls to the
@@ -408,9 +402,9 @@ struct Places {
   const Interleaved exponent_spread = interleave(p.exponent_places[0], p.exponent_places[1]);
   const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
                                      14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m256i nine = splat8<9>();
-  const __m256i top_bit = splat8<0x80>();
-  __m256i digits_ok = splat8<0xFF>();
+  const __m256i nine = splat<kEveryByte<9>>();
+  const __m256i top_bit = splat<kEveryByte<0x80>>();
+  __m256i digits_ok = splat<kEveryByte<0xFF>>();
   __m256i w[8], exponent_groups[8];
   // Bit r: a token of register r has an exponent.  Files often write only
   // some columns with one, and a register without skips its gathering.
@@ -423,8 +417,9 @@ struct Places {
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
     const __m256i places = spread(mantissa_spread, r);
-    const __m256i source = _mm256_add_epi8(_mm256_sub_epi8(byte_of<0>(places), k),
-                                           at_least(k, byte_of<1>(places)));  // less 1 past the point
+    const __m256i source =
+        _mm256_add_epi8(_mm256_sub_epi8(byte_of<0>(places), k),
+                        at_least(k, byte_of<1>(places)));  // less 1 past the point
     const __m256i digits = _mm256_shuffle_epi8(v, source);
     __m256i gathered = digits;
     exponent_groups[r] = _mm256_setzero_si256();
@@ -533,7 +528,8 @@ template <int N>
   using namespace avx2_record_scan_detail;
   Places places[N];
   bool found[N];
-  for (int n = 0; n < N; ++n) found[n] = find_places(text, edges + 2 * kRecordTokens * n, places[n]);
+  for (int n = 0; n < N; ++n)
+    found[n] = find_places(text, edges + 2 * kRecordTokens * n, places[n]);
   unsigned taken = 0;
   for (int n = 0; n < N; ++n)
     if (found[n] && read_values(places[n], *values[n])) taken |= 1u << n;

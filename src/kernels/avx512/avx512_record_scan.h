@@ -55,21 +55,9 @@ inline constexpr int kMaxLength = 16;
 inline constexpr int kMaxExponentDigits = 4;
 
 // Vector constants of one repeated value (splat_constants.h).
-template <std::uint64_t kValue>
-MORVALDE_WIDE_TARGET inline __m512i splat64() {
-  return _mm512_load_si512(kSplat<kValue>.lanes);
-}
-template <std::uint32_t kValue>
-MORVALDE_WIDE_TARGET inline __m512i splat32() {
-  return splat64<kRepeated32<kValue>>();
-}
-template <std::uint16_t kValue>
-MORVALDE_WIDE_TARGET inline __m512i splat16() {
-  return splat64<kRepeated16<kValue>>();
-}
-template <std::uint8_t kValue>
-MORVALDE_WIDE_TARGET inline __m512i splat8() {
-  return splat64<kRepeated8<kValue>>();
+template <std::uint64_t kPattern>
+MORVALDE_WIDE_TARGET inline __m512i splat() {
+  return _mm512_load_si512(kSplat<kPattern>.lanes);
 }
 
 // Which bytes of the four registers match c, as one 16-bit mask per token;
@@ -77,7 +65,7 @@ MORVALDE_WIDE_TARGET inline __m512i splat8() {
 // left zero, and their bytes are not compared.
 template <char c, bool kRealsOnly = false>
 MORVALDE_WIDE_TARGET inline __m512i token_masks(const __m512i (&text)[4]) {
-  const __m512i wanted = splat8<c>();
+  const __m512i wanted = splat<kEveryByte<c>>();
   const __m256i masks = _mm256_set_epi64x(
       static_cast<long long>(_mm512_cmpeq_epi8_mask(text[3], wanted)),
       static_cast<long long>(_mm512_cmpeq_epi8_mask(text[2], wanted)),
@@ -89,7 +77,7 @@ MORVALDE_WIDE_TARGET inline __m512i token_masks(const __m512i (&text)[4]) {
 // The place of the lowest set bit of each element (nonzero).
 MORVALDE_WIDE_TARGET inline __m512i lowest_place(__m512i v) {
   const __m512i lowest = _mm512_and_si512(v, _mm512_sub_epi32(_mm512_setzero_si512(), v));
-  return _mm512_sub_epi32(splat32<31>(), _mm512_lzcnt_epi32(lowest));
+  return _mm512_sub_epi32(splat<kEveryDoubleword<31>>(), _mm512_lzcnt_epi32(lowest));
 }
 
 // For register r: the low byte of element 4r + j (token 4r + j) in every
@@ -135,8 +123,8 @@ MORVALDE_WIDE_TARGET inline __m512i exponent_places() {
 // Pairs and fours of digits: bytes of 0 to 9 (the more significant first)
 // to one doubleword of four digits for every four bytes.
 MORVALDE_WIDE_TARGET inline __m512i four_digit_groups(__m512i digits) {
-  const __m512i pairs = _mm512_maddubs_epi16(digits, splat16<0x010A>());
-  return _mm512_madd_epi16(pairs, splat32<0x00010064>());
+  const __m512i pairs = _mm512_maddubs_epi16(digits, splat<kEveryWord<0x010A>>());
+  return _mm512_madd_epi16(pairs, splat<kEveryDoubleword<0x00010064>>());
 }
 
 // Sixteen right-aligned digits in each lane of two registers to their
@@ -146,8 +134,8 @@ MORVALDE_WIDE_TARGET inline __m512i lane_values(__m512i first, __m512i second) {
   // Eight digits in each doubleword, the more significant eight first.
   const __m512i halves =
       _mm512_madd_epi16(_mm512_packs_epi32(four_digit_groups(first), four_digit_groups(second)),
-                        splat32<0x00012710>());
-  return _mm512_add_epi64(_mm512_mul_epu32(halves, splat64<100000000>()),
+                        splat<kEveryDoubleword<0x00012710>>());
+  return _mm512_add_epi64(_mm512_mul_epu32(halves, splat<100000000>()),
                           _mm512_srli_epi64(halves, 32));
 }
 
@@ -197,22 +185,23 @@ MORVALDE_WIDE_TARGET inline __m512d powers_of_ten(__m512i index) {
 // rounded value, the one the scalar conversion gives.
 MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8& settled) {
   using namespace binary32_fast_detail;
-  const __m512i power_index = _mm512_sub_epi64(q, splat64<static_cast<std::uint64_t>(kMinFastExponent)>());
+  const __m512i power_index =
+      _mm512_sub_epi64(q, splat<static_cast<std::uint64_t>(kMinFastExponent)>());
   const __mmask8 fast =
       _mm512_cmple_epu64_mask(power_index,
-                              splat64<kMaxFastExponent - kMinFastExponent>()) &
+                              splat<kMaxFastExponent - kMinFastExponent>()) &
       _mm512_test_epi64_mask(w, w);
   const __m512d power = powers_of_ten(power_index);
   const __m512d product = _mm512_mul_pd(_mm512_cvtepu64_pd(w), power);
   const __m512i raw = _mm512_castpd_si512(product);
   const __mmask8 normal = _mm512_cmplt_epu64_mask(
       _mm512_sub_epi64(_mm512_srli_epi64(raw, kBinary64FractionBits),
-                       splat64<kMinNormalField>()),
-      splat64<kNormalBinades>());
+                       splat<kMinNormalField>()),
+      splat<kNormalBinades>());
   const __mmask8 clear_of_midpoint = _mm512_cmpgt_epu64_mask(
-      _mm512_sub_epi64(_mm512_and_si512(raw, splat64<kDroppedMask>()),
-                       splat64<kHalf - kFastMargin>()),
-      splat64<2 * kFastMargin>());
+      _mm512_sub_epi64(_mm512_and_si512(raw, splat<kDroppedMask>()),
+                       splat<kHalf - kFastMargin>()),
+      splat<2 * kFastMargin>());
   settled = fast & normal & clear_of_midpoint;
   return _mm512_cvtpd_ps(product);
 }
@@ -275,7 +264,7 @@ template <int N>
     const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[N]) {
   using namespace wide_record_scan_detail;
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i one = splat32<1>();
+  const __m512i one = splat<kEveryDoubleword<1>>();
 
   // The starts of the record's tokens are its even edges, the ends the odd
   // ones; element 15 copies token 14, so that all sixteen are tokens.
@@ -291,7 +280,7 @@ template <int N>
     const __m512i first = _mm512_permutex2var_epi32(low, even_edges, high);
     const __m512i after = _mm512_permutex2var_epi32(low, odd_edges, high);
     length[n] = _mm512_sub_epi32(after, first);
-    refused[n] = _mm512_cmpgt_epu32_mask(length[n], splat32<kMaxLength>());
+    refused[n] = _mm512_cmpgt_epu32_mask(length[n], splat<kEveryDoubleword<kMaxLength>>());
   }
 
   __m512i raw[N][4];
@@ -307,7 +296,7 @@ template <int N>
           _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
                              lane(i + 2), 2),
           lane(i + 3), 3);
-      lowered[n][r] = _mm512_or_si512(raw[n][r], splat8<0x20>());
+      lowered[n][r] = _mm512_or_si512(raw[n][r], splat<kEveryByte<0x20>>());
     }
   }
 
@@ -347,8 +336,9 @@ template <int N>
         one);
     exponent_count[n] = _mm512_maskz_sub_epi32(has_exponent, length[n],
                                                _mm512_add_epi32(after_mark, exponent_sign));
-    refused[n] |= _mm512_mask_cmpeq_epi32_mask(has_exponent, exponent_count[n], zero) |
-                  _mm512_cmpgt_epu32_mask(exponent_count[n], splat32<kMaxExponentDigits>());
+    refused[n] |=
+        _mm512_mask_cmpeq_epi32_mask(has_exponent, exponent_count[n], zero) |
+        _mm512_cmpgt_epu32_mask(exponent_count[n], splat<kEveryDoubleword<kMaxExponentDigits>>());
     negative_exponent[n] =
         _mm512_test_epi32_mask(_mm512_srlv_epi32(minus[n], after_mark), exponent_sign);
   }
@@ -360,24 +350,25 @@ template <int N>
                                              16, 0);
   const __m512i k = from_lane_end();
   const __m512i places = exponent_places();
-  const __m512i nine = splat8<9>();
+  const __m512i nine = splat<kEveryByte<9>>();
   __mmask64 not_digits[N];
   __m512i mantissa[N][2];
   __m512i exponent_groups[N];
   for (int n = 0; n < N; ++n) {
     const __m512i last_mantissa_byte = _mm512_add_epi32(_mm512_sub_epi32(end[n], one), lane_base);
     const __m512i last_byte = _mm512_add_epi32(_mm512_sub_epi32(length[n], one), lane_base);
-    const __m512i skip_from = _mm512_mask_mov_epi32(splat32<16>(), has_point[n], fraction[n]);
+    const __m512i skip_from =
+        _mm512_mask_mov_epi32(splat<kEveryDoubleword<16>>(), has_point[n], fraction[n]);
     not_digits[n] = 0;
     __m512i mantissa_digits[4];
     __m512i digits_text[4];  // each byte less '0': a digit's value
     for (int r = 0; r < 4; ++r) {
-      digits_text[r] = _mm512_sub_epi8(raw[n][r], splat8<'0'>());
+      digits_text[r] = _mm512_sub_epi8(raw[n][r], splat<kEveryByte<'0'>>());
       // Byte k from a lane's end takes byte end - 1 - k of the token, one
       // further down once past the fraction's digits.
       __m512i source = _mm512_sub_epi8(spread(last_mantissa_byte, r), k);
       source = _mm512_mask_sub_epi8(source, _mm512_cmpge_epu8_mask(k, spread(skip_from, r)),
-                                    source, splat8<1>());
+                                    source, splat<kEveryByte<1>>());
       const __m512i digits = _mm512_maskz_permutexvar_epi8(
           _mm512_cmplt_epu8_mask(k, spread(count[n], r)), source, digits_text[r]);
       not_digits[n] |= _mm512_cmpgt_epu8_mask(digits, nine);
