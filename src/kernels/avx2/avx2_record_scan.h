@@ -209,20 +209,24 @@ constexpr BitPlaceTable make_bit_places() {
 inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
 
 // As index_tokens (token_index.h), with the same contract: the white-space
-// mask of 64 bytes comes from two compares of each half, and the places of
-// its edges from a table, eight bits at a time, without a branch: each
-// byte of the mask gives eight places, of which the count of its bits are
-// kept.
+// mask of 64 bytes comes from a shuffle and a compare of each half, and the
+// places of its edges from a table, eight bits at a time, without a branch:
+// each byte of the mask gives eight places, of which the count of its bits
+// are kept.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline std::size_t avx2_index_tokens(
     const char* p, std::size_t size, std::uint32_t* edges) {
-  // Space, or 9 to 13 (tab, LF, VT, FF, CR): less 9, at most 4 unsigned.
+  // Space, or 9 to 13 (tab, LF, VT, FF, CR), by one shuffle and one
+  // compare: a table indexed by a byte's low four bits holds the one white
+  // space character with those bits (space for 0; 9 to 13 for themselves)
+  // and zero for the others, which no byte indexing it equals.  A byte with
+  // its top bit set shuffles to zero and equals nothing either.
   const auto white_space = [](const char* q) MORVALDE_AVX2_TARGET {
     const auto half = [](const char* h) MORVALDE_AVX2_TARGET {
+      const __m256i white_space_of =
+          _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, 9, 10, 11, 12, 13, 0, 0, ' ', 0, 0, 0, 0,
+                           0, 0, 0, 0, 9, 10, 11, 12, 13, 0, 0);
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h));
-      const __m256i control = _mm256_sub_epi8(v, _mm256_set1_epi8(9));
-      const __m256i space = _mm256_or_si256(
-          _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
-          _mm256_cmpeq_epi8(_mm256_min_epu8(control, _mm256_set1_epi8(4)), control));
+      const __m256i space = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(white_space_of, v), v);
       return static_cast<std::uint32_t>(_mm256_movemask_epi8(space));
     };
     return std::uint64_t{half(q)} | std::uint64_t{half(q + 32)} << 32;
