@@ -34,6 +34,7 @@
 #include "number/binary32_fast.h"
 #include "number/decimal_to_binary32.h"
 #include "tokens/token_index.h"
+#include "tokens/token_scan.h"
 
 #if defined(MORVALDE_KERNEL_AVX2)
 #define MORVALDE_AVX2_RECORD_SCAN 1
@@ -53,8 +54,8 @@ namespace avx2_record_scan_detail {
 inline constexpr int kRecordTokens = 15;
 // The longest token taken: one 16-byte lane.
 inline constexpr int kMaxLength = 16;
-// The most exponent digits, as scan_real takes.
-inline constexpr int kMaxExponentDigits = 4;
+// The most exponent digits: those scan_real takes.
+inline constexpr int kMaxExponentDigits = token_scan_detail::kMaxExponentDigits;
 
 // Vector constants of one repeated value (splat_constants.h).
 template <std::uint64_t kPattern>

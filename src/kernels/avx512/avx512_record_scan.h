@@ -27,6 +27,7 @@
 
 #include "number/decimal_to_binary32.h"
 #include "tokens/token_index.h"
+#include "tokens/token_scan.h"
 
 #if defined(MORVALDE_KERNEL_AVX512)
 #define MORVALDE_WIDE_RECORD_SCAN 1
@@ -50,9 +51,10 @@ namespace wide_record_scan_detail {
 
 // A record's tokens: four integers, then eleven reals.
 inline constexpr int kRecordTokens = 15;
-// The longest token taken, and the most exponent digits (as scan_real).
+// The longest token taken, and the most exponent digits: those scan_real
+// takes.
 inline constexpr int kMaxLength = 16;
-inline constexpr int kMaxExponentDigits = 4;
+inline constexpr int kMaxExponentDigits = token_scan_detail::kMaxExponentDigits;
 
 // Vector constants of one repeated value (splat_constants.h).
 template <std::uint64_t kPattern>
