@@ -1,7 +1,9 @@
 // The kernel of processors with AVX2 but not AVX-512 (Intel's desktop and
 // laptop processors since Alder Lake, AMD Zen 1 to 3, and many cloud
 // machines): the token index and a record's tokens read two to a register
-// by avx2_record_scan.h.
+// by avx2_record_scan.h, or by the form of the record before
+// (avx2_record_form.h).
+#include "kernels/avx2/avx2_record_form.h"
 #include "kernels/avx2/avx2_record_scan.h"
 #include "kernels/kernel.h"
 #include "kernels/sse42/sse42_kernel.h"
@@ -21,14 +23,38 @@ bool avx2_runs_here() {
 
 // Two records at a time while there are two; a record the reader refuses
 // (a token longer than 16 characters, say) is read again one token at a
-// time.
+// time.  After a pair read the general way, the form of its second record
+// is learnt, and the records after it are read by that form while they
+// keep it (avx2_record_form.h).  A form is learnt again only after the
+// last one read a pair: where the layout changes from record to record,
+// a stretch pays for one form only.
 MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
                                                       OutputStream& output) {
   count = avx2_index_tokens(text, size, edges);
   std::size_t taken = 0;
   std::uint32_t values[2][kFieldsPerRecord];
+  avx2_record_scan_detail::RecordForm form;
+  bool have_form = false;
+  bool may_learn = true;
   while (taken + 2 * kFieldsPerRecord <= count) {
+    // A form is learnt from a record read before, so each token here has
+    // the 16 bytes before its end in the stretch.
+    if (have_form) {
+      const bool first = avx2_read_by_form(text, edges + 2 * taken, form, values[0]);
+      if (first) {
+        store_entry(values[0], output.claim(kEntrySize));
+        taken += kFieldsPerRecord;
+        if (avx2_read_by_form(text, edges + 2 * taken, form, values[1])) {
+          store_entry(values[1], output.claim(kEntrySize));
+          taken += kFieldsPerRecord;
+          may_learn = true;
+          continue;
+        }
+      }
+      have_form = false;
+      if (first) continue;
+    }
     std::uint32_t (*const both[2])[kFieldsPerRecord] = {&values[0], &values[1]};
     const unsigned read = avx2_read_records<2>(text, edges + 2 * taken, both);
     if (!(read & 1) && !read_record_sse42(RecordTokens{text, edges + 2 * taken}, values[0]))
@@ -38,6 +64,10 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
     // A second record refused is read again as the first of the next pair.
     if (read & 2) {
       store_entry(values[1], output.claim(kEntrySize));
+      if (read & 1 && may_learn) {
+        may_learn = false;
+        have_form = avx2_learn_form(text, edges + 2 * taken, form);
+      }
       taken += kFieldsPerRecord;
     }
   }

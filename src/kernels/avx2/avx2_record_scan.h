@@ -260,19 +260,15 @@ struct Places {
   __m256i minus[2], fraction[2], mantissa_places[2], exponent_places[2], negative_exponent[2];
 };
 
-// The first stage: the lengths, the text and the places of the record's
-// tokens.  False when a token is refused for its length or its form.
-[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool find_places(const char* text,
-                                                                  const std::uint32_t* edges,
-                                                                  Places& p) {
-  const __m256i zero = _mm256_setzero_si256();
+// The lengths of a record's tokens from their edges (as avx2_read_records
+// takes them), one to an element: tokens 0 to 7 in length[0], 8 to 15 in
+// length[1], token 15 a copy of token 7.  False when one is longer than
+// kMaxLength.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool token_lengths(const std::uint32_t* edges,
+                                                                    __m256i (&length)[2]) {
   const __m256i one = splat<kEveryDoubleword<1>>();
-  const auto start = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t)]; };
-
-  // Lengths of tokens 0 to 7 and 8 to 15, from the edges in pairs.
   const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
   const __m256i odds = _mm256_add_epi32(evens, one);
-  __m256i length[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const std::uint32_t* e = edges + 16 * h;
@@ -295,7 +291,21 @@ struct Places {
   __m256i refused =
       _mm256_or_si256(_mm256_cmpgt_epi32(length[0], splat<kEveryDoubleword<kMaxLength>>()),
                       _mm256_cmpgt_epi32(length[1], splat<kEveryDoubleword<kMaxLength>>()));
-  if (!_mm256_testz_si256(refused, refused)) return false;
+  return _mm256_testz_si256(refused, refused);
+}
+
+// The first stage: the lengths, the text and the places of the record's
+// tokens.  False when a token is refused for its length or its form.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool find_places(const char* text,
+                                                                  const std::uint32_t* edges,
+                                                                  Places& p) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = splat<kEveryDoubleword<1>>();
+  const auto start = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t)]; };
+
+  __m256i length[2];
+  if (!token_lengths(edges, length)) return false;
+  __m256i refused = zero;
 
   // The text of the tokens, and where signs, points and marks stand.
   int masks[4][8];  // minus, signs, points, marks of register r
@@ -390,12 +400,92 @@ struct Places {
   return _mm256_testz_si256(refused, refused);
 }
 
+// The last stage of reading a record, shared by the readers: from each
+// register's mantissa values (w, one to a lane's first 64-bit element) and
+// exponent digits (exponent_groups, doubleword 3 of each lane), and for each
+// token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of `minus`
+// set after a leading minus, `negative_exponent` all ones after an
+// exponent's minus, and `fraction` its fraction's digits: the integers and
+// the reals' binary32 patterns, stored in `values`.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
+    const __m256i (&w)[8], const __m256i (&exponent_groups)[8], const __m256i (&minus)[2],
+    const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
+    std::uint32_t (&values)[kRecordTokens]) {
+  const __m256i one = splat<kEveryDoubleword<1>>();
+  // The values in token order, four to a register: tokens 0 to 3 (the
+  // integers), 4 to 7, 8 to 11 and 12 to 15.
+  __m256i by_four[4];
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const __m256i p = _mm256_unpacklo_epi64(w[4 * h], w[4 * h + 1]);      // 4h, 4h+1 | +8
+    const __m256i q = _mm256_unpacklo_epi64(w[4 * h + 2], w[4 * h + 3]);  // 4h+2, 4h+3 | +8
+    by_four[h] = _mm256_permute2x128_si256(p, q, 0x20);
+    by_four[h + 2] = _mm256_permute2x128_si256(p, q, 0x31);
+  }
+  // Integers: the low 32 bits of each value, negated after a minus.
+  const __m128i integers = _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(by_four[0], _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+  const __m128i integer_minus = _mm256_castsi256_si128(_mm256_cmpeq_epi32(
+      _mm256_and_si256(minus[0], one), one));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
+                   _mm_sub_epi32(_mm_xor_si128(integers, integer_minus), integer_minus));
+
+  // Reals.  The exponent of each token, less its fraction's digits.
+  __m256i exponent[2];
+  last_doublewords(exponent_groups, exponent[0], exponent[1]);
+  __m256i sign_bits[2];
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    exponent[h] = _mm256_sub_epi32(
+        _mm256_sub_epi32(_mm256_xor_si256(exponent[h], negative_exponent[h]),
+                         negative_exponent[h]),
+        fraction[h]);
+    sign_bits[h] = _mm256_slli_epi32(_mm256_and_si256(minus[h], one), 31);
+  }
+  const __m128i q_of[3] = {_mm256_extracti128_si256(exponent[0], 1),
+                           _mm256_castsi256_si128(exponent[1]),
+                           _mm256_extracti128_si256(exponent[1], 1)};
+  const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
+                               _mm256_castsi256_si128(sign_bits[1]),
+                               _mm256_extracti128_si256(sign_bits[1], 1)};
+  alignas(16) std::uint32_t last[4];
+  int open = 0;  // bit g * 4 + j: token 4 + 4g + j left open by the fast check
+  #pragma GCC unroll 8
+  for (int g = 0; g < 3; ++g) {
+    int settled;
+    const __m128i patterns = _mm_or_si128(
+        _mm_castps_si128(convert_four(by_four[g + 1], q_of[g], settled)), signs_of[g]);
+    if (g < 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(last), patterns);
+      values[12] = last[0];
+      values[13] = last[1];
+      values[14] = last[2];
+      settled |= 0x8;  // token 15 is not kept
+    }
+    open |= (~settled & 0xF) << (4 * g);
+  }
+  // The rare values the fast check leaves open, one at a time.
+  if (open != 0) [[unlikely]] {
+    alignas(32) std::uint64_t open_w[12];
+    alignas(16) std::int32_t open_q[12];
+    for (int g = 0; g < 3; ++g) {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(open_w + 4 * g), by_four[g + 1]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(open_q + 4 * g), q_of[g]);
+    }
+    for (int left = open; left != 0; left &= left - 1) {
+      const int j = std::countr_zero(static_cast<unsigned>(left));
+      values[4 + j] = short_decimal_to_binary32(values[4 + j] >> 31, open_w[j], open_q[j]);
+    }
+  }
+}
+
 // The second stage: the digits gathered, their values and the binary32
 // conversion, stored in `values`.  False when a token is refused for a
 // character among its digits.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_values(
     const Places& p, std::uint32_t (&values)[kRecordTokens]) {
-  const __m256i one = splat<kEveryDoubleword<1>>();
   // Gather the digits, right-aligned in each lane: byte k from the lane's
   // end takes byte end - 1 - k of the token, one further down once past
   // the fraction's digits.  Past the digits the control falls to the
@@ -442,74 +532,7 @@ struct Places {
     w[r] = lane_values(digits);
   }
   if (_mm256_movemask_epi8(digits_ok) != -1) return false;
-
-  // The values in token order, four to a register: tokens 0 to 3 (the
-  // integers), 4 to 7, 8 to 11 and 12 to 15.
-  __m256i by_four[4];
-  #pragma GCC unroll 8
-  for (int h = 0; h < 2; ++h) {
-    const __m256i p = _mm256_unpacklo_epi64(w[4 * h], w[4 * h + 1]);      // 4h, 4h+1 | +8
-    const __m256i q = _mm256_unpacklo_epi64(w[4 * h + 2], w[4 * h + 3]);  // 4h+2, 4h+3 | +8
-    by_four[h] = _mm256_permute2x128_si256(p, q, 0x20);
-    by_four[h + 2] = _mm256_permute2x128_si256(p, q, 0x31);
-  }
-  // Integers: the low 32 bits of each value, negated after a minus.
-  const __m128i integers = _mm256_castsi256_si128(
-      _mm256_permutevar8x32_epi32(by_four[0], _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
-  const __m128i integer_minus = _mm256_castsi256_si128(_mm256_cmpeq_epi32(
-      _mm256_and_si256(p.minus[0], one), one));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
-                   _mm_sub_epi32(_mm_xor_si128(integers, integer_minus), integer_minus));
-
-  // Reals.  The exponent of each token, less its fraction's digits.
-  __m256i exponent[2];
-  last_doublewords(exponent_groups, exponent[0], exponent[1]);
-  __m256i sign_bits[2];
-  #pragma GCC unroll 8
-  for (int h = 0; h < 2; ++h) {
-    exponent[h] = _mm256_sub_epi32(
-        _mm256_sub_epi32(_mm256_xor_si256(exponent[h], p.negative_exponent[h]),
-                         p.negative_exponent[h]),
-        p.fraction[h]);
-    sign_bits[h] = _mm256_slli_epi32(_mm256_and_si256(p.minus[h], one), 31);
-  }
-  const __m128i q_of[3] = {_mm256_extracti128_si256(exponent[0], 1),
-                           _mm256_castsi256_si128(exponent[1]),
-                           _mm256_extracti128_si256(exponent[1], 1)};
-  const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
-                               _mm256_castsi256_si128(sign_bits[1]),
-                               _mm256_extracti128_si256(sign_bits[1], 1)};
-  alignas(16) std::uint32_t last[4];
-  int open = 0;  // bit g * 4 + j: token 4 + 4g + j left open by the fast check
-  #pragma GCC unroll 8
-  for (int g = 0; g < 3; ++g) {
-    int settled;
-    const __m128i patterns = _mm_or_si128(
-        _mm_castps_si128(convert_four(by_four[g + 1], q_of[g], settled)), signs_of[g]);
-    if (g < 2) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
-    } else {
-      _mm_store_si128(reinterpret_cast<__m128i*>(last), patterns);
-      values[12] = last[0];
-      values[13] = last[1];
-      values[14] = last[2];
-      settled |= 0x8;  // token 15 is not kept
-    }
-    open |= (~settled & 0xF) << (4 * g);
-  }
-  // The rare values the fast check leaves open, one at a time.
-  if (open != 0) [[unlikely]] {
-    alignas(32) std::uint64_t open_w[12];
-    alignas(16) std::int32_t open_q[12];
-    for (int g = 0; g < 3; ++g) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(open_w + 4 * g), by_four[g + 1]);
-      _mm_store_si128(reinterpret_cast<__m128i*>(open_q + 4 * g), q_of[g]);
-    }
-    for (int left = open; left != 0; left &= left - 1) {
-      const int j = std::countr_zero(static_cast<unsigned>(left));
-      values[4 + j] = short_decimal_to_binary32(values[4 + j] >> 31, open_w[j], open_q[j]);
-    }
-  }
+  finish_values(w, exponent_groups, p.minus, p.negative_exponent, p.fraction, values);
   return true;
 }
 

@@ -1,0 +1,249 @@
+// Reading a record by the form of the one before, with AVX2: the shortcut
+// of the AVX2 record reader (avx2_record_scan.h) for files whose columns
+// keep one layout from record to record, as printf formats such as %10.6f
+// or %15.7E write them.  The run-time check is avx2_runs_here() (kernel.h).
+//
+// The idea.  A column written with a fixed format ends each of its tokens
+// the same way: six digits after the point, say, or "E", a sign and two
+// digits; only the digits before the point, and a leading sign, vary.  So
+// each token is loaded right-aligned, ending at its lane's end, and the
+// form learnt from an earlier record (avx2_learn_form) says, for each of
+// the sixteen lanes, where the point, the exponent mark and the
+// exponent's sign stand counted from the end: its suffix.  A record is
+// read by the form when, in every token, the suffix's characters are
+// where the form has them and everything else is a digit, but for a
+// leading sign; then its places are those that find_places would find, and
+// the shuffle controls that gather the digits are the form's, less the
+// bytes before each token's start.  Where anything differs the record is
+// refused here and read the general way.
+//
+// What is checked, and why it is enough (everything else is as in
+// find_places and read_values):
+//  - each token fits a lane (at most kMaxLength);
+//  - its point and its exponent mark (e or E) stand where the form has
+//    them, and so does its exponent's sign, where the form has one;
+//  - every other byte from its first digit on is gathered as a digit and
+//    must be one.  So a stray point, mark or sign refuses the record, as
+//    it does in read_values, and the mark and the point before it are the
+//    first ones, those find_places would find;
+//  - it holds the form's suffix (the point and what follows it, or the
+//    exponent), with a leading sign before it, not in it; and where the
+//    form has no digit after the point (or no point), at least one digit
+//    before it: "-" or "." alone is no number.
+#pragma once
+
+#include "kernels/avx2/avx2_record_scan.h"
+
+namespace morvalde {
+
+#if defined(MORVALDE_AVX2_RECORD_SCAN)
+
+namespace avx2_record_scan_detail {
+
+// The form of a record's tokens, learnt from one record, for reading
+// others: per register, two tokens in its two lanes as in Places, each
+// byte counted from the lane's end where a token ends.
+struct alignas(32) RecordForm {
+  // (t | mark_or) == mark_expected for every byte t of a lane that keeps
+  // the form: "." at the point, "e" with 0x20 at the mark (e or E), all
+  // ones elsewhere.
+  __m256i mark_or[8], mark_expected[8];
+  // All ones in doublewords 0 to 2 of the lane of a token whose exponent
+  // has a sign.
+  __m256i exponent_sign[8];
+  // In every byte of each lane: the place below which a token's first
+  // digit must stand (see the top of this file).
+  __m256i digit_limit[8];
+  __m256i mantissa_source[8];  // the mantissa's shuffle control, as in read_values
+  __m256i exponent_source[8];  // the exponent digits' control; 0x80 where none
+  __m256i sign_source[8];      // the exponent sign's place in doublewords 0 to 2; 0x80: none
+  __m256i fraction[2];         // fraction digits of tokens 0 to 7, and 8 to 15
+  int exponents;               // bit r: a token of register r has an exponent
+};
+
+// Of eight registers, doublewords 2 and 3 of each lane, as last_doublewords
+// gives doubleword 3: element r from lane 0 of register r, or from lane 1.
+MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256i (&third)[2],
+                                                   __m256i (&fourth)[2]) {
+  __m256i twos[2], threes[2];
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const __m256i p = _mm256_unpackhi_epi32(v[4 * h], v[4 * h + 1]);
+    const __m256i q = _mm256_unpackhi_epi32(v[4 * h + 2], v[4 * h + 3]);
+    twos[h] = _mm256_unpacklo_epi64(p, q);
+    threes[h] = _mm256_unpackhi_epi64(p, q);
+  }
+  third[0] = _mm256_permute2x128_si256(twos[0], twos[1], 0x20);
+  third[1] = _mm256_permute2x128_si256(twos[0], twos[1], 0x31);
+  fourth[0] = _mm256_permute2x128_si256(threes[0], threes[1], 0x20);
+  fourth[1] = _mm256_permute2x128_si256(threes[0], threes[1], 0x31);
+}
+
+// Reads one record by `form`, its tokens' edges as avx2_read_records takes
+// them, each token's 16 bytes before its end readable.  True when every
+// token has the form's layout (see the top of this file); its values are
+// then stored in `values`, what avx2_read_records gives.  False leaves the
+// record to the general reader.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_by_form(
+    const char* text, const std::uint32_t* edges, const RecordForm& form,
+    std::uint32_t (&values)[kRecordTokens]) {
+  const auto end = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t) + 1]; };
+  __m256i length[2];
+  if (!token_lengths(edges, length)) return false;
+  const __m256i sixteen = splat<kEveryDoubleword<16>>();
+  const Interleaved starts = interleave(_mm256_sub_epi32(sixteen, length[0]),
+                                        _mm256_sub_epi32(sixteen, length[1]));
+  // Each token's first byte, 16 less its length, in every byte of its lane.
+  __m256i start_of[8];
+  #pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) start_of[r] = byte_of<0>(spread(starts, r));
+  const __m256i nine = splat<kEveryByte<9>>();
+  const __m256i top_bit = splat<kEveryByte<0x80>>();
+  __m256i agrees = splat<kEveryByte<0xFF>>();
+  __m256i refused = _mm256_setzero_si256();
+  __m256i w[8], exponent_groups[8], minus_bytes[8];
+  #pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) {
+    const __m256i text_r =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(text + end(r + 8) - 16),
+                            reinterpret_cast<const __m128i*>(text + end(r) - 16));
+    const __m256i raw = _mm256_sub_epi8(text_r, splat<kEveryByte<'0'>>());
+    agrees = _mm256_and_si256(agrees, _mm256_cmpeq_epi8(_mm256_or_si256(text_r, form.mark_or[r]),
+                                                        form.mark_expected[r]));
+    // The token's first byte and the exponent's sign, read by one shuffle.
+    const __m256i start = start_of[r];
+    const __m256i signs =
+        _mm256_shuffle_epi8(text_r, _mm256_blend_epi32(form.sign_source[r], start, 0x88));
+    minus_bytes[r] = _mm256_cmpeq_epi8(signs, splat<kEveryByte<'-'>>());
+    const __m256i is_sign =
+        _mm256_or_si256(minus_bytes[r], _mm256_cmpeq_epi8(signs, splat<kEveryByte<'+'>>()));
+    refused = _mm256_or_si256(refused, _mm256_andnot_si256(is_sign, form.exponent_sign[r]));
+    // The mantissa's digits start after a leading sign.
+    const __m256i first_digit = _mm256_sub_epi8(start, _mm256_shuffle_epi32(is_sign, 0xFF));
+    agrees = _mm256_and_si256(agrees, _mm256_cmpgt_epi8(form.digit_limit[r], first_digit));
+    const __m256i source = _mm256_or_si256(
+        form.mantissa_source[r],
+        _mm256_and_si256(_mm256_cmpgt_epi8(first_digit, form.mantissa_source[r]), top_bit));
+    const __m256i digits = _mm256_shuffle_epi8(raw, source);
+    __m256i gathered = digits;
+    exponent_groups[r] = _mm256_setzero_si256();
+    if (form.exponents >> r & 1) {
+      const __m256i exponent_digits = _mm256_shuffle_epi8(raw, form.exponent_source[r]);
+      gathered = _mm256_max_epu8(gathered, exponent_digits);
+      exponent_groups[r] = four_digit_groups(exponent_digits);
+    }
+    agrees = _mm256_and_si256(agrees, _mm256_cmpeq_epi8(_mm256_max_epu8(gathered, nine), nine));
+    w[r] = lane_values(digits);
+  }
+  if (_mm256_movemask_epi8(agrees) != -1 || !_mm256_testz_si256(refused, refused)) return false;
+  __m256i negative_exponent[2], minus[2];
+  upper_doublewords(minus_bytes, negative_exponent, minus);
+  finish_values(w, exponent_groups, minus, negative_exponent, form.fraction, values);
+  return true;
+}
+
+}  // namespace avx2_record_scan_detail
+
+// Learns the form of the record whose tokens' edges are at `edges` (as
+// avx2_read_records takes them) into `form`, for read_by_form.  False,
+// with `form` unspecified, when find_places refuses the record.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_learn_form(
+    const char* text, const std::uint32_t* edges, avx2_record_scan_detail::RecordForm& form) {
+  using namespace avx2_record_scan_detail;
+  Places places;
+  if (!find_places(text, edges, places)) return false;
+  const __m256i ones = splat<kEveryByte<0xFF>>();
+  // Each token's places counted from its end, where it ends in its lane,
+  // one token to an element, packed a byte each into two doublewords:
+  //   X  the exponent part's length ("e", a sign, digits; 0: none),
+  //   F  16 less the fraction's digits, 0 without a point: the mantissa's
+  //      shuffle skips the point for the bytes below it,
+  //   E  15 less the exponent's digits: the exponent's digits stand above,
+  //   P  the point's place (all ones: none), M the mark's (16: none),
+  //   sign_at  the exponent sign's place (0x80: none), and
+  //   limit  the digit limit: 16 less the suffix, plus 1 with fraction
+  //      digits.
+  __m256i packed[2][2];
+  form.exponents = 0;
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const __m256i byte = splat<kEveryDoubleword<0xFF>>();
+    const __m256i length =
+        _mm256_add_epi32(_mm256_and_si256(places.exponent_places[h], byte), splat<kEveryDoubleword<1>>());
+    const __m256i exponent_count = _mm256_srli_epi32(places.exponent_places[h], 8);
+    const __m256i mantissa_end =
+        _mm256_add_epi32(_mm256_and_si256(places.mantissa_places[h], byte), splat<kEveryDoubleword<1>>());
+    const __m256i has_point =
+        _mm256_cmpgt_epi32(splat<kEveryDoubleword<16>>(), _mm256_srli_epi32(places.mantissa_places[h], 8));
+    const __m256i fraction = places.fraction[h];
+    const __m256i x = _mm256_sub_epi32(length, mantissa_end);
+    const __m256i sign = _mm256_cmpeq_epi32(
+        _mm256_sub_epi32(_mm256_sub_epi32(x, splat<kEveryDoubleword<1>>()), exponent_count), splat<kEveryDoubleword<1>>());
+    const __m256i suffix = _mm256_add_epi32(
+        x, _mm256_and_si256(has_point, _mm256_add_epi32(fraction, splat<kEveryDoubleword<1>>())));
+    const __m256i f = _mm256_and_si256(has_point, _mm256_sub_epi32(splat<kEveryDoubleword<16>>(), fraction));
+    const __m256i e = _mm256_sub_epi32(splat<kEveryDoubleword<15>>(), exponent_count);
+    const __m256i point_at = _mm256_or_si256(
+        _mm256_sub_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<15>>(), x), fraction),
+        _mm256_andnot_si256(has_point, splat<kEveryDoubleword<0xFF>>()));
+    const __m256i mark_at = _mm256_sub_epi32(splat<kEveryDoubleword<16>>(), x);
+    const __m256i sign_at = _mm256_blendv_epi8(splat<kEveryDoubleword<0x80>>(), _mm256_sub_epi32(splat<kEveryDoubleword<17>>(), x),
+                                               sign);
+    const __m256i limit = _mm256_sub_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<16>>(), suffix),
+                                           _mm256_cmpgt_epi32(fraction, _mm256_setzero_si256()));
+    const auto pack = [&](__m256i b0, __m256i b1, __m256i b2, __m256i b3) MORVALDE_AVX2_TARGET {
+      return _mm256_or_si256(
+          _mm256_or_si256(b0, _mm256_slli_epi32(b1, 8)),
+          _mm256_or_si256(_mm256_slli_epi32(b2, 16), _mm256_slli_epi32(b3, 24)));
+    };
+    packed[0][h] = pack(x, f, e, _mm256_and_si256(point_at, byte));
+    packed[1][h] = pack(mark_at, sign_at, limit, _mm256_setzero_si256());
+    form.exponents |=
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, _mm256_setzero_si256())));
+    form.fraction[h] = fraction;
+  }
+  const Interleaved first = interleave(packed[0][0], packed[0][1]);
+  const Interleaved second = interleave(packed[1][0], packed[1][1]);
+  const __m256i place = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  //
+                                         0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i top_bit = splat<kEveryByte<0x80>>();
+  const __m256i below_twelve = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+  #pragma GCC unroll 8
+  for (int r = 0; r < 8; ++r) {
+    const __m256i a = spread(first, r), b = spread(second, r);
+    const __m256i x = byte_of<0>(a), f = byte_of<1>(a), e = byte_of<2>(a), point = byte_of<3>(a);
+    const __m256i mark = byte_of<0>(b), sign_at = byte_of<1>(b);
+    form.digit_limit[r] = byte_of<2>(b);
+    form.mantissa_source[r] =
+        _mm256_add_epi8(_mm256_sub_epi8(place, x), _mm256_cmpgt_epi8(f, place));
+    form.exponent_source[r] =
+        _mm256_or_si256(place, _mm256_andnot_si256(_mm256_cmpgt_epi8(place, e), top_bit));
+    form.sign_source[r] = sign_at;
+    form.exponent_sign[r] =
+        _mm256_and_si256(_mm256_cmpgt_epi8(sign_at, ones), below_twelve);  // below 0x80
+    const __m256i at_point = _mm256_cmpeq_epi8(place, point);
+    const __m256i at_mark = _mm256_cmpeq_epi8(place, mark);
+    const __m256i elsewhere = _mm256_xor_si256(_mm256_or_si256(at_point, at_mark), ones);
+    form.mark_or[r] =
+        _mm256_or_si256(elsewhere, _mm256_and_si256(at_mark, splat<kEveryByte<0x20>>()));
+    form.mark_expected[r] = _mm256_or_si256(
+        elsewhere, _mm256_or_si256(_mm256_and_si256(at_point, splat<kEveryByte<'.'>>()),
+                                   _mm256_and_si256(at_mark, splat<kEveryByte<'e'>>())));
+  }
+  return true;
+}
+
+// Reads the record whose tokens' edges are at `edges` by `form` (see the
+// top of this file): true when it was read, its values stored in `values`
+// as avx2_read_records stores them.  Each token's 16 bytes before its end
+// must be readable.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_read_by_form(
+    const char* text, const std::uint32_t* edges,
+    const avx2_record_scan_detail::RecordForm& form,
+    std::uint32_t (&values)[avx2_record_scan_detail::kRecordTokens]) {
+  return avx2_record_scan_detail::read_by_form(text, edges, form, values);
+}
+
+#endif
+
+}  // namespace morvalde
