@@ -2,11 +2,14 @@
 // written, line ends and 0x1A, through every block size.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kernel_test.h"
+#include "record/result_record.h"
 #include "reference_reader.h"
 #include "test_support.h"
 
@@ -167,6 +170,43 @@ TEST_P(Conversion, RecordsAcrossManyBlocks) {
     expected += i % 2 ? kExampleEntry : kSecondEntry;
   }
   check({{"300 records, mixed line ends", text, expected}});
+}
+
+// Records of fixed-format columns, as a results program's printf formats
+// write them (%6d, %10.6f, %12.5e, %15.7E), whose layout the fast path may
+// learn and read by; now and then a record breaks it (a value too wide for
+// its column, an exponent of three digits, a field in another format, an
+// unreadable field, a record spread over two lines).
+TEST_P(Conversion, FixedFormatColumnsAndRecordsThatBreakThem) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> fixed(-999.0, 999.0), exponent(-40, 40);
+  const auto scaled = [&] { return std::pow(10.0, exponent(random)) * (random() % 2 ? -1 : 1); };
+  std::string text = "header\n";
+  for (int n = 0; n < 1200; ++n) {
+    std::vector<std::string> tokens;
+    char token[64];
+    for (int i = 0; i < kFieldsPerRecord; ++i) {
+      if (i < 4) std::snprintf(token, sizeof token, "%6d", static_cast<int>(random() % 100000));
+      else if (i < 10) std::snprintf(token, sizeof token, "%10.6f", fixed(random));
+      else if (i < 13) std::snprintf(token, sizeof token, "%12.5e", scaled());
+      else std::snprintf(token, sizeof token, "%15.7E", scaled());
+      tokens.push_back(token);
+    }
+    const unsigned change = random() % 40;
+    if (change == 0) tokens[14] = "123456.5";
+    if (change == 1) tokens[13] = "1.5e+100";
+    if (change == 2) tokens[5] = "1.25";
+    if (change == 3) tokens[7] = "1.#INF00";
+    if (change == 4) tokens[4] = "-1234.567890";
+    for (int i = 0; i < kFieldsPerRecord; ++i) {
+      text += tokens[static_cast<std::size_t>(i)];
+      text += change == 5 && i == 8 ? '\n' : ' ';
+    }
+    text += n % 7 ? "\n" : "\r\n";
+  }
+  const std::string expected = reference_conversion(text);
+  EXPECT_GT(expected.size() / kEntrySize, 1000u);
+  check({{"fixed-format columns", text, expected}});
 }
 
 // Random texts of records whose fields are mostly numbers of every form and

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/avx2/avx2_record_form.h"
 #include "kernels/avx2/avx2_record_scan.h"
 #include "kernels/avx512/avx512_record_scan.h"
 #include "kernels/kernel.h"
@@ -178,6 +179,9 @@ struct RecordReaderKind {
   unsigned (*read_pair)(const char* text, const std::uint32_t* edges,
                         std::uint32_t (&first)[kFieldsPerRecord],
                         std::uint32_t (&second)[kFieldsPerRecord]);
+  // Learns the form of the record at `edges` and reads the next one by it.
+  bool (*read_by_form)(const char* text, const std::uint32_t* edges,
+                       std::uint32_t (&values)[kFieldsPerRecord]);
 };
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
@@ -199,6 +203,13 @@ MORVALDE_AVX2_TARGET bool read_avx2(const char* text, const std::uint32_t* edges
                                     std::uint32_t (&values)[kFieldsPerRecord]) {
   return avx2_read_record(text, edges, values);
 }
+
+MORVALDE_AVX2_TARGET bool read_avx2_by_form(const char* text, const std::uint32_t* edges,
+                                            std::uint32_t (&values)[kFieldsPerRecord]) {
+  avx2_record_scan_detail::RecordForm form;
+  return avx2_learn_form(text, edges, form) &&
+         avx2_read_by_form(text, edges + 2 * kFieldsPerRecord, form, values);
+}
 #endif
 
 void PrintTo(const RecordReaderKind& reader, std::ostream* out) { *out << reader.name; }
@@ -206,10 +217,10 @@ void PrintTo(const RecordReaderKind& reader, std::ostream* out) { *out << reader
 std::vector<RecordReaderKind> record_readers() {
   return {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-      {"avx512", avx512_runs_here, read_avx512, read_avx512_pair},
+      {"avx512", avx512_runs_here, read_avx512, read_avx512_pair, nullptr},
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
-      {"avx2", avx2_runs_here, read_avx2, nullptr},
+      {"avx2", avx2_runs_here, read_avx2, nullptr, read_avx2_by_form},
 #endif
   };
 }
@@ -246,6 +257,23 @@ class RecordReader : public ::testing::TestWithParam<RecordReaderKind> {
     if (!(taken >> which & 1)) return std::nullopt;
     RecordValues out;
     std::copy(std::begin(values[which]), std::end(values[which]), out.begin());
+    return out;
+  }
+
+  // The record `tokens` read by the form learnt from `learnt`, the record
+  // before it; nullopt when the form leaves it to the general reader.
+  std::optional<RecordValues> by_form(const std::vector<std::string>& learnt,
+                                      const std::vector<std::string>& tokens) const {
+    std::string text;
+    for (const std::string& token : learnt) text += token + " ";
+    text += "\n";
+    for (const std::string& token : tokens) text += token + " ";
+    std::vector<std::uint32_t> edges;
+    if (!index_text(text, edges, 2 * kFieldsPerRecord)) return std::nullopt;
+    std::uint32_t values[kFieldsPerRecord];
+    if (!GetParam().read_by_form(text.data(), edges.data(), values)) return std::nullopt;
+    RecordValues out;
+    std::copy(std::begin(values), std::end(values), out.begin());
     return out;
   }
 
@@ -400,6 +428,121 @@ TEST_P(RecordReader, AgreesWithPortableReadersOnRandomRecords) {
     taken += expected.has_value();
   }
   EXPECT_GT(taken, 100u);  // the records taken are not a handful
+}
+
+// Where the reader learns forms: tokens read by the form of a record whose
+// tokens, in every place, have another layout or the same one.  A token
+// with the form's point, mark and exponent sign where the form has them is
+// read by it, whatever its digits and leading sign; any other is left to
+// the general reader.
+TEST_P(RecordReader, ByFormTakesTheFormsTokensOnly) {
+  if (GetParam().read_by_form == nullptr) GTEST_SKIP() << "this reader learns no forms";
+  struct Case {
+    std::string learnt, token;
+    bool by_form;
+  };
+  const std::vector<Case> reals = {
+      {"1.5", "-27.5", true},       {"1.5", ".5", true},           {"1.5", "-.5", true},
+      {"-297.905569", "0.000001", true},
+      {"2.5e+03", "-7.0E-12", true}, {"1.25E-07", "+9999999.99e+99", true},
+      {"42", "-7", true},            {"5.", "17.", true},           {"5e3", "-1E7", true},
+      {"5.", ".", false},            {"5.", "-.", false},           {"5", "-", false},
+      {"5e3", "e3", false},          {"5e3", "-e3", false},         {"1.5", "1", false},
+      {"1.25", "12.5", false},       {"1.5", "1.5.5", false},       {"1.5", "1.5e2", false},
+      {"2.5e+03", "2.5e03", false},  {"2.5e03", "2.5e+3", false},   {"2.5e+03", "2.5e+3", false},
+      {"2.5e+03", "2.5x+03", false}, {"2.5e+03", "2.5e103", false}, {"1.5", "1-2.5", false},       {"1.5", "+-1.5", false},
+      {"1.5", "-1.25", false},       {"1.5", "12345678901234.5", true},
+      {"1.5", "123456789012345.6", false},
+  };
+  const std::vector<Case> integers = {{"7", "-12", true},  {"7", "+4294967303", true},
+                                      {"7", "-", false},   {"7", "1.5", false},
+                                      {"7", "2e3", false}, {"-7", "+", false}};
+  const std::vector<std::string> plain = {"1", "2", "3", "4", "5", "6", "7", "8",
+                                          "9", "10", "11", "12", "13", "14", "15"};
+  const auto check = [&](const Case& c, std::size_t first, std::size_t last) {
+    for (std::size_t place = first; place < last; ++place) {
+      std::vector<std::string> learnt = plain, record = plain;
+      learnt[place] = c.learnt;
+      record[place] = c.token;
+      const std::optional<RecordValues> read = by_form(learnt, record);
+      EXPECT_EQ(read.has_value(), c.by_form)
+          << "\"" << c.token << "\" by the form of \"" << c.learnt << "\" in place " << place;
+      if (read) {
+        EXPECT_EQ(read, portable_record(record)) << c.token;
+      }
+    }
+  };
+  for (const Case& c : reals) check(c, 4, kFieldsPerRecord);
+  for (const Case& c : integers) check(c, 0, 4);
+}
+
+// Random records of fixed-format columns (sign, digits, point, digits, an
+// exponent of one to three digits with or without a sign), each read by
+// the form of a twin: the same tokens with every digit drawn anew and now
+// and then a sign or a leading digit added or dropped, or one character
+// changed.  What the form takes is what the portable readers read, and it
+// takes most of them.
+TEST_P(RecordReader, ByFormAgreesWithPortableReadersOnRandomTwins) {
+  if (GetParam().read_by_form == nullptr) GTEST_SKIP() << "this reader learns no forms";
+  std::mt19937_64 random(5);
+  const auto digits = [&](std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('0' + random() % 10);
+    return out;
+  };
+  const auto token = [&](bool real) {
+    std::string t;
+    if (random() % 2) t += random() % 3 ? '-' : '+';
+    t += digits(real ? random() % 7 : 1 + random() % 9);
+    if (real) {
+      if (random() % 5) t += '.' + digits(random() % 9);
+      if (t == "." || t == "-" || t == "+" || t == "-." || t == "+." || t.empty()) t += '5';
+      if (random() % 3 == 0) {
+        t += random() % 2 ? 'e' : 'E';
+        if (random() % 4) t += random() % 2 ? '-' : '+';
+        t += digits(1 + random() % 3);
+      }
+    }
+    return t;
+  };
+  const std::string strays = "0123456789.-+eEx";
+  const auto twin = [&](std::string t) {
+    for (char& c : t)
+      if (c >= '0' && c <= '9') c = static_cast<char>('0' + random() % 10);
+    switch (random() % 12) {
+      case 0:  // a leading sign added, dropped or changed
+        if (t[0] == '-' || t[0] == '+')
+          t = random() % 2 ? t.substr(1) : (t[0] == '-' ? "+" : "-") + t.substr(1);
+        else
+          t = (random() % 2 ? "-" : "+") + t;
+        break;
+      case 1:  // a leading digit added or dropped
+        if (random() % 2 && t.size() > 1 && t[0] >= '0' && t[0] <= '9') t = t.substr(1);
+        else t = digits(1) + t;
+        break;
+      case 2:  // any one character changed
+        t[random() % t.size()] = strays[random() % strays.size()];
+        break;
+      default:
+        break;
+    }
+    return t;
+  };
+  std::size_t taken = 0;
+  constexpr int kRecords = 20000;
+  for (int n = 0; n < kRecords; ++n) {
+    std::vector<std::string> learnt, record;
+    for (int i = 0; i < kFieldsPerRecord; ++i) {
+      learnt.push_back(token(i >= 4));
+      record.push_back(twin(learnt.back()));
+    }
+    const std::optional<RecordValues> read = by_form(learnt, record);
+    if (read) {
+      EXPECT_EQ(read, portable_record(record)) << record_text(record);
+    }
+    taken += read.has_value();
+  }
+  EXPECT_GT(taken, std::size_t{kRecords / 20});
 }
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
