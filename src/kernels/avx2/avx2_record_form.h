@@ -33,6 +33,7 @@
 #pragma once
 
 #include "kernels/avx2/avx2_record_scan.h"
+#include "kernels/record_layout.h"
 
 namespace morvalde {
 
@@ -146,16 +147,23 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
 
 // Learns the form of the record whose tokens' edges are at `edges` (as
 // avx2_read_records takes them) into `form`, for read_by_form.  False,
-// with `form` unspecified, when find_places refuses the record.
+// with `form` unspecified, when learn_record_layout refuses the record.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_learn_form(
     const char* text, const std::uint32_t* edges, avx2_record_scan_detail::RecordForm& form) {
   using namespace avx2_record_scan_detail;
-  Places places;
-  if (!find_places(text, edges, places)) return false;
+  RecordLayout layout;
+  if (!learn_record_layout(text, edges, layout)) return false;
   const __m256i ones = splat<kEveryByte<0xFF>>();
+  // Tokens 0 to 7, then 8 to 15, token 15 a copy of token 7.
+  const auto tokens = [&](const std::int32_t* of, int h) MORVALDE_AVX2_TARGET {
+    const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(of));
+    if (h == 0) return first;
+    return _mm256_blend_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(of + 8)), first,
+                              0x80);
+  };
   // Each token's places counted from its end, where it ends in its lane,
   // one token to an element, packed a byte each into two doublewords:
-  //   X  the exponent part's length ("e", a sign, digits; 0: none),
+  //   X  the exponent part's length,
   //   F  16 less the fraction's digits, 0 without a point: the mantissa's
   //      shuffle skips the point for the bytes below it,
   //   E  15 less the exponent's digits: the exponent's digits stand above,
@@ -167,30 +175,26 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
   form.exponents = 0;
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
+    const __m256i x = tokens(layout.exponent_part, h);
+    const __m256i fraction = tokens(layout.fraction_digits, h);
+    const __m256i has_point = tokens(layout.has_point, h);
+    const __m256i exponent_count = tokens(layout.exponent_digits, h);
+    const __m256i sign = tokens(layout.exponent_sign, h);
     const __m256i byte = splat<kEveryDoubleword<0xFF>>();
-    const __m256i length =
-        _mm256_add_epi32(_mm256_and_si256(places.exponent_places[h], byte), splat<kEveryDoubleword<1>>());
-    const __m256i exponent_count = _mm256_srli_epi32(places.exponent_places[h], 8);
-    const __m256i mantissa_end =
-        _mm256_add_epi32(_mm256_and_si256(places.mantissa_places[h], byte), splat<kEveryDoubleword<1>>());
-    const __m256i has_point =
-        _mm256_cmpgt_epi32(splat<kEveryDoubleword<16>>(), _mm256_srli_epi32(places.mantissa_places[h], 8));
-    const __m256i fraction = places.fraction[h];
-    const __m256i x = _mm256_sub_epi32(length, mantissa_end);
-    const __m256i sign = _mm256_cmpeq_epi32(
-        _mm256_sub_epi32(_mm256_sub_epi32(x, splat<kEveryDoubleword<1>>()), exponent_count), splat<kEveryDoubleword<1>>());
     const __m256i suffix = _mm256_add_epi32(
         x, _mm256_and_si256(has_point, _mm256_add_epi32(fraction, splat<kEveryDoubleword<1>>())));
-    const __m256i f = _mm256_and_si256(has_point, _mm256_sub_epi32(splat<kEveryDoubleword<16>>(), fraction));
+    const __m256i f =
+        _mm256_and_si256(has_point, _mm256_sub_epi32(splat<kEveryDoubleword<16>>(), fraction));
     const __m256i e = _mm256_sub_epi32(splat<kEveryDoubleword<15>>(), exponent_count);
     const __m256i point_at = _mm256_or_si256(
         _mm256_sub_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<15>>(), x), fraction),
-        _mm256_andnot_si256(has_point, splat<kEveryDoubleword<0xFF>>()));
+        _mm256_andnot_si256(has_point, byte));
     const __m256i mark_at = _mm256_sub_epi32(splat<kEveryDoubleword<16>>(), x);
-    const __m256i sign_at = _mm256_blendv_epi8(splat<kEveryDoubleword<0x80>>(), _mm256_sub_epi32(splat<kEveryDoubleword<17>>(), x),
-                                               sign);
-    const __m256i limit = _mm256_sub_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<16>>(), suffix),
-                                           _mm256_cmpgt_epi32(fraction, _mm256_setzero_si256()));
+    const __m256i sign_at = _mm256_blendv_epi8(
+        splat<kEveryDoubleword<0x80>>(), _mm256_sub_epi32(splat<kEveryDoubleword<17>>(), x), sign);
+    const __m256i limit =
+        _mm256_sub_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<16>>(), suffix),
+                         _mm256_cmpgt_epi32(fraction, _mm256_setzero_si256()));
     const auto pack = [&](__m256i b0, __m256i b1, __m256i b2, __m256i b3) MORVALDE_AVX2_TARGET {
       return _mm256_or_si256(
           _mm256_or_si256(b0, _mm256_slli_epi32(b1, 8)),
