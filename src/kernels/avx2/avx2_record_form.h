@@ -135,6 +135,10 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
     }
     agrees = _mm256_and_si256(agrees, _mm256_cmpeq_epi8(_mm256_max_epu8(gathered, nine), nine));
     w[r] = lane_values(digits);
+    // Each register's checks are folded in here, not left for the end:
+    // GCC (12) otherwise regroups the chains of ands and ors and keeps
+    // every register's operands, spilling them to the stack.
+    asm("" : "+x"(agrees), "+x"(refused));
   }
   if (_mm256_movemask_epi8(agrees) != -1 || !_mm256_testz_si256(refused, refused)) return false;
   __m256i negative_exponent[2], minus[2];
