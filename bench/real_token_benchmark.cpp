@@ -133,9 +133,11 @@ void kernel_records(benchmark::State& state, const morvalde::Kernel* kernel,
   std::FILE* sink = std::fopen("/dev/null", "wb");
   morvalde::OutputStream output(sink);
   constexpr std::size_t kRecords = kTokens / morvalde::kFieldsPerRecord;
+  morvalde::StretchMemory memory;
   for (auto _ : state) {
     std::size_t count;
-    if (kernel->convert_stretch(text.data(), size, edges.data(), count, output) != kRecords) {
+    if (kernel->convert_stretch(text.data(), size, edges.data(), count, output, memory) !=
+        kRecords) {
       state.SkipWithError("a record was refused");
       break;
     }

@@ -10,9 +10,27 @@
 #include <cstdint>
 #include <span>
 
+#include "kernels/record_layout.h"
+
 namespace morvalde {
 
 class OutputStream;
+
+// What a stretch converter keeps from one stretch to the next, in the
+// reader that calls it.  The AVX2 kernel keeps the layout it reads records
+// by (record_layout.h), and when it may learn one again: a layout that
+// fails at its first use makes it wait 1, 3, 7 and up to kMaxLearningPause
+// stretches before it learns the next, so that a file whose layout
+// changes from record to record pays for few.  The other kernels keep
+// nothing.
+struct StretchMemory {
+  static constexpr int kMaxLearningPause = 63;
+  RecordLayout layout;
+  bool has_layout = false;
+  bool layout_paid = false;     // it has read records since it was learnt
+  int learning_pause = 0;       // the last wait, before it grows
+  int stretches_to_wait = 0;    // before the next layout may be learnt
+};
 
 // Finds the tokens of the `size` bytes at `text` (a multiple of 64, with
 // InputStream::kPadding readable bytes after it) and stores their edges in
@@ -22,9 +40,10 @@ class OutputStream;
 // tokens they make, in order, appending each entry to `output`, and returns
 // the number of records taken before the first it refuses: one with a
 // token that its field reads would not read whole as a common number.
+// `memory` is the converter's own from the stretch before.
 using StretchConverter = std::size_t (*)(const char* text, std::size_t size,
                                          std::uint32_t* edges, std::size_t& count,
-                                         OutputStream& output);
+                                         OutputStream& output, StretchMemory& memory);
 
 struct Kernel {
   const char* name;         // "avx512", "avx2", "sse42" or "portable"
@@ -41,15 +60,15 @@ const Kernel& best_kernel();
 // Each kernel's entry points, defined in its folder.
 bool portable_runs_here();
 std::size_t convert_stretch_portable(const char*, std::size_t, std::uint32_t*, std::size_t&,
-                                     OutputStream&);
+                                     OutputStream&, StretchMemory&);
 bool sse42_runs_here();
 std::size_t convert_stretch_sse42(const char*, std::size_t, std::uint32_t*, std::size_t&,
-                                  OutputStream&);
+                                  OutputStream&, StretchMemory&);
 bool avx2_runs_here();
 std::size_t convert_stretch_avx2(const char*, std::size_t, std::uint32_t*, std::size_t&,
-                                 OutputStream&);
+                                 OutputStream&, StretchMemory&);
 bool avx512_runs_here();
 std::size_t convert_stretch_avx512(const char*, std::size_t, std::uint32_t*, std::size_t&,
-                                   OutputStream&);
+                                   OutputStream&, StretchMemory&);
 
 }  // namespace morvalde

@@ -9,11 +9,12 @@
 
 #include <cstdint>
 
-#include "record/result_record.h"
-#include "tokens/token_index.h"
 #include "tokens/token_scan.h"
 
 namespace morvalde {
+
+// The tokens of a record: four integers, then eleven reals.
+inline constexpr int kLayoutTokens = 15;
 
 // Per token, in record order (16 places, the last left for a kernel's copy
 // of a token), each counted from the token's end:
@@ -47,7 +48,7 @@ inline bool learn_record_layout(const char* text, const std::uint32_t* edges,
     layout.exponent_part[t] = layout.fraction_digits[t] = layout.has_point[t] = 0;
     layout.exponent_digits[t] = layout.exponent_sign[t] = 0;
   }
-  for (int t = 0; t < kFieldsPerRecord; ++t) {
+  for (int t = 0; t < kLayoutTokens; ++t) {
     const char* const token = text + edges[2 * t];
     const int length = static_cast<int>(edges[2 * t + 1] - edges[2 * t]);
     if (length > kMaxLength) return false;

@@ -192,7 +192,7 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
   const char* const text = input_.position();
   std::uint32_t* const edges = token_edges_.get();
   std::size_t count;
-  const std::size_t records = kernel_.convert_stretch(text, size, edges, count, output);
+  const std::size_t records = kernel_.convert_stretch(text, size, edges, count, output, stretch_memory_);
   const std::size_t taken = records * kFieldsPerRecord;
   if (taken > 0) input_.advance_to(text + edges[2 * taken - 1]);
   const bool refused = taken + kFieldsPerRecord <= count;

@@ -164,6 +164,8 @@ class ResultTextReader {
   // Where the fast path's tokens start and end, as offsets into its text,
   // each token's start and end in turn.
   std::unique_ptr<std::uint32_t[]> token_edges_;
+  // The kernel's memory from one stretch to the next.
+  StretchMemory stretch_memory_;
 };
 
 // The conversion proper: reads the header line into `line` (at least

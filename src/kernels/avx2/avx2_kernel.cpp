@@ -3,6 +3,8 @@
 // machines): the token index and a record's tokens read two to a register
 // by avx2_record_scan.h, or by the form of the record before
 // (avx2_record_form.h).
+#include <algorithm>
+
 #include "kernels/avx2/avx2_record_form.h"
 #include "kernels/avx2/avx2_record_scan.h"
 #include "kernels/kernel.h"
@@ -11,6 +13,7 @@
 namespace morvalde {
 
 static_assert(avx2_record_scan_detail::kRecordTokens == kFieldsPerRecord);
+static_assert(kLayoutTokens == kFieldsPerRecord);
 
 bool avx2_runs_here() {
   static const bool runs = [] {
@@ -23,24 +26,27 @@ bool avx2_runs_here() {
 
 // Two records at a time while there are two; a record the reader refuses
 // (a token longer than 16 characters, say) is read again one token at a
-// time.  After a pair read the general way, the form of its second record
-// is learnt, and the records after it are read by that form while they
-// keep it (avx2_record_form.h).  A form is learnt again only after the
-// last one read a pair: where the layout changes from record to record,
-// a stretch pays for one form only.
+// time.  After a pair read the general way, the layout of its second
+// record is learnt (when `memory` allows), and the records after it are
+// read by that form while they keep it (avx2_record_form.h), in this
+// stretch and the next.  A form is learnt again only after the last one
+// read a pair; one that failed at its first use makes the next wait (see
+// StretchMemory).
 MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
-                                                      OutputStream& output) {
+                                                      OutputStream& output,
+                                                      StretchMemory& memory) {
   count = avx2_index_tokens(text, size, edges);
   std::size_t taken = 0;
   std::uint32_t values[2][kFieldsPerRecord];
-  avx2_record_scan_detail::RecordForm form;
-  bool have_form = false;
-  bool may_learn = true;
+  avx2_record_scan_detail::RecordForm form{};
+  if (memory.has_layout) avx2_form_of(memory.layout, form);
+  bool may_learn = memory.stretches_to_wait == 0;
+  if (!may_learn) --memory.stretches_to_wait;
   while (taken + 2 * kFieldsPerRecord <= count) {
-    // A form is learnt from a record read before, so each token here has
-    // the 16 bytes before its end in the stretch.
-    if (have_form) {
+    // The form reads the 16 bytes before each token's end: those of the
+    // first token of a stretch may lie before its text.
+    if (memory.has_layout && edges[2 * taken + 1] >= 16) {
       const bool first = avx2_read_by_form(text, edges + 2 * taken, form, values[0]);
       if (first) {
         store_entry(values[0], output.claim(kEntrySize));
@@ -48,11 +54,19 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
         if (avx2_read_by_form(text, edges + 2 * taken, form, values[1])) {
           store_entry(values[1], output.claim(kEntrySize));
           taken += kFieldsPerRecord;
+          memory.layout_paid = true;
+          memory.learning_pause = 0;
           may_learn = true;
           continue;
         }
       }
-      have_form = false;
+      memory.has_layout = false;
+      if (!memory.layout_paid) {
+        memory.learning_pause =
+            std::min(2 * memory.learning_pause + 1, StretchMemory::kMaxLearningPause);
+        memory.stretches_to_wait = memory.learning_pause;
+        may_learn = false;
+      }
       if (first) continue;
     }
     std::uint32_t (*const both[2])[kFieldsPerRecord] = {&values[0], &values[1]};
@@ -64,9 +78,11 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
     // A second record refused is read again as the first of the next pair.
     if (read & 2) {
       store_entry(values[1], output.claim(kEntrySize));
-      if (read & 1 && may_learn) {
+      if (read & 1 && may_learn && !memory.has_layout) {
         may_learn = false;
-        have_form = avx2_learn_form(text, edges + 2 * taken, form);
+        memory.has_layout = learn_record_layout(text, edges + 2 * taken, memory.layout);
+        memory.layout_paid = false;
+        if (memory.has_layout) avx2_form_of(memory.layout, form);
       }
       taken += kFieldsPerRecord;
     }

@@ -149,14 +149,11 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
 
 }  // namespace avx2_record_scan_detail
 
-// Learns the form of the record whose tokens' edges are at `edges` (as
-// avx2_read_records takes them) into `form`, for read_by_form.  False,
-// with `form` unspecified, when learn_record_layout refuses the record.
-[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_learn_form(
-    const char* text, const std::uint32_t* edges, avx2_record_scan_detail::RecordForm& form) {
+// The form for read_by_form of records of `layout` (as learn_record_layout
+// learns it).
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void avx2_form_of(
+    const RecordLayout& layout, avx2_record_scan_detail::RecordForm& form) {
   using namespace avx2_record_scan_detail;
-  RecordLayout layout;
-  if (!learn_record_layout(text, edges, layout)) return false;
   const __m256i ones = splat<kEveryByte<0xFF>>();
   // Tokens 0 to 7, then 8 to 15, token 15 a copy of token 7.
   const auto tokens = [&](const std::int32_t* of, int h) MORVALDE_AVX2_TARGET {
@@ -238,6 +235,16 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
         elsewhere, _mm256_or_si256(_mm256_and_si256(at_point, splat<kEveryByte<'.'>>()),
                                    _mm256_and_si256(at_mark, splat<kEveryByte<'e'>>())));
   }
+}
+
+// Learns the form of the record whose tokens' edges are at `edges` (as
+// avx2_read_records takes them) into `form`, for read_by_form.  False,
+// with `form` unspecified, when learn_record_layout refuses the record.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_learn_form(
+    const char* text, const std::uint32_t* edges, avx2_record_scan_detail::RecordForm& form) {
+  RecordLayout layout;
+  if (!learn_record_layout(text, edges, layout)) return false;
+  avx2_form_of(layout, form);
   return true;
 }
 

@@ -32,7 +32,7 @@ bool avx512_runs_here() {
 // 16 characters, say) is read again one token at a time.
 MORVALDE_WIDE_TARGET std::size_t convert_stretch_avx512(const char* text, std::size_t size,
                                                         std::uint32_t* edges, std::size_t& count,
-                                                        OutputStream& output) {
+                                                        OutputStream& output, StretchMemory&) {
   static_assert(std::endian::native == std::endian::little);
   static_assert(kEntrySize == sizeof(std::uint32_t) * kFieldsPerRecord);
   count = wide_index_tokens(text, size, edges);

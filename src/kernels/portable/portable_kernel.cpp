@@ -9,7 +9,7 @@ namespace morvalde {
 bool portable_runs_here() { return true; }
 
 std::size_t convert_stretch_portable(const char* text, std::size_t size, std::uint32_t* edges,
-                                     std::size_t& count, OutputStream& output) {
+                                     std::size_t& count, OutputStream& output, StretchMemory&) {
   count = index_tokens(text, size, edges);
   const auto read = [](const RecordTokens& tokens, std::uint32_t(&values)[kFieldsPerRecord]) {
     return read_record_tokens(tokens, scan_integer, scan_real, values);
