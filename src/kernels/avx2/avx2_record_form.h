@@ -1,15 +1,17 @@
-// Reading a record by the form of the one before, with AVX2: the shortcut
-// of the AVX2 record reader (avx2_record_scan.h) for files whose columns
-// keep one layout from record to record, as printf formats such as %10.6f
-// or %15.7E write them.  The run-time check is avx2_runs_here() (kernel.h).
+// Reading a record by the form of a record before it, with AVX2: the
+// shortcut of the AVX2 record reader (avx2_record_scan.h) for files whose
+// columns keep one layout from record to record, as printf formats such
+// as %10.6f or %15.7E write them.  The run-time check is avx2_runs_here()
+// (kernel.h).
 //
 // The idea.  A column written with a fixed format ends each of its tokens
 // the same way: six digits after the point, say, or "E", a sign and two
 // digits; only the digits before the point, and a leading sign, vary.  So
 // each token is loaded right-aligned, ending at its lane's end, and the
-// form learnt from an earlier record (avx2_learn_form) says, for each of
-// the sixteen lanes, where the point, the exponent mark and the
-// exponent's sign stand counted from the end: its suffix.  A record is
+// form made from the layout of an earlier record (learn_record_layout in
+// record_layout.h, then avx2_form_of) says, for each of the sixteen lanes,
+// where the point, the exponent mark and the exponent's sign stand counted
+// from the end: its suffix.  A record is
 // read by the form when, in every token, the suffix's characters are
 // where the form has them and everything else is a digit, but for a
 // leading sign; then its places are those that find_places would find, and
