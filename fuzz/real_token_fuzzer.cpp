@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes read as a sequence of real fields, by the
 // field read (block size from the first byte) and by the in-buffer readers
-// of every kernel the processor runs, each token's pattern compared with
-// the exact reference.
+// of every kernel the processor runs (the AVX2 kernel's reading by form
+// among them), each token's pattern compared with the exact reference.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exact_reference.h"
+#include "kernels/avx2/avx2_record_form.h"
 #include "kernels/avx2/avx2_record_scan.h"
 #include "kernels/avx512/avx512_record_scan.h"
 #include "kernels/kernel.h"
@@ -31,10 +32,12 @@ void fail(const std::string& what, const std::string& token, std::uint32_t got,
 
 bool is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-// A record of four zeros and the token in all eleven real places, padded
-// as the input buffer pads its data.
-std::string record_of(const std::string& token, std::size_t& size) {
-  std::string text = "0 0 0 0 ";
+// A record of four zeros and the token in all eleven real places (after
+// the records of `before`, if any), padded as the input buffer pads its
+// data.
+std::string record_of(const std::string& token, std::size_t& size,
+                      const std::string& before = "") {
+  std::string text = before + "0 0 0 0 ";
   for (int i = 4; i < morvalde::kFieldsPerRecord; ++i) text += token + " ";
   size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
@@ -64,6 +67,27 @@ MORVALDE_AVX2_TARGET bool read_avx2(const std::string& token,
              morvalde::kFieldsPerRecord &&
          morvalde::avx2_read_record(text.data(), edges.data(), values);
 }
+
+// The record read by the form of a record before it whose tokens have the
+// same characters but every digit a 1: the same layout, so the form takes
+// the record exactly when the general reader does.
+MORVALDE_AVX2_TARGET bool read_avx2_by_form(const std::string& token,
+                                            std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
+  std::string twin = token;
+  for (char& c : twin)
+    if (c >= '0' && c <= '9') c = '1';
+  std::string before = "0 0 0 0 ";
+  for (int i = 4; i < morvalde::kFieldsPerRecord; ++i) before += twin + " ";
+  std::size_t size;
+  const std::string text = record_of(token, size, before + "\n");
+  std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
+  morvalde::avx2_record_scan_detail::RecordForm form;
+  return morvalde::avx2_index_tokens(text.data(), size, edges.data()) ==
+             2 * morvalde::kFieldsPerRecord &&
+         morvalde::avx2_learn_form(text.data(), edges.data(), form) &&
+         morvalde::avx2_read_by_form(text.data(), edges.data() + 2 * morvalde::kFieldsPerRecord,
+                                     form, values);
+}
 #endif
 
 struct RecordReader {
@@ -77,6 +101,7 @@ constexpr RecordReader kRecordReaders[] = {
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
     {"avx2 record reader", morvalde::avx2_runs_here, read_avx2},
+    {"avx2 reading by form", morvalde::avx2_runs_here, read_avx2_by_form},
 #endif
     {nullptr, nullptr, nullptr},
 };
