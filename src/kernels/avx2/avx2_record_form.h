@@ -96,10 +96,6 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
   const __m256i sixteen = splat<kEveryDoubleword<16>>();
   const Interleaved starts = interleave(_mm256_sub_epi32(sixteen, length[0]),
                                         _mm256_sub_epi32(sixteen, length[1]));
-  // Each token's first byte, 16 less its length, in every byte of its lane.
-  __m256i start_of[8];
-  #pragma GCC unroll 8
-  for (int r = 0; r < 8; ++r) start_of[r] = byte_of<0>(spread(starts, r));
   const __m256i nine = splat<kEveryByte<9>>();
   const __m256i top_bit = splat<kEveryByte<0x80>>();
   __m256i agrees = splat<kEveryByte<0xFF>>();
@@ -113,8 +109,9 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
     const __m256i raw = _mm256_sub_epi8(text_r, splat<kEveryByte<'0'>>());
     agrees = _mm256_and_si256(agrees, _mm256_cmpeq_epi8(_mm256_or_si256(text_r, form.mark_or[r]),
                                                         form.mark_expected[r]));
-    // The token's first byte and the exponent's sign, read by one shuffle.
-    const __m256i start = start_of[r];
+    // The token's first byte (16 less its length, in every byte of its
+    // lane) and the exponent's sign, read by one shuffle.
+    const __m256i start = byte_of<0>(spread(starts, r));
     const __m256i signs =
         _mm256_shuffle_epi8(text_r, _mm256_blend_epi32(form.sign_source[r], start, 0x88));
     minus_bytes[r] = _mm256_cmpeq_epi8(signs, splat<kEveryByte<'-'>>());
