@@ -64,24 +64,6 @@ struct alignas(32) RecordForm {
   int exponents;               // bit r: a token of register r has an exponent
 };
 
-// Of eight registers, doublewords 2 and 3 of each lane, as last_doublewords
-// gives doubleword 3: element r from lane 0 of register r, or from lane 1.
-MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256i (&third)[2],
-                                                   __m256i (&fourth)[2]) {
-  __m256i twos[2], threes[2];
-  #pragma GCC unroll 8
-  for (int h = 0; h < 2; ++h) {
-    const __m256i p = _mm256_unpackhi_epi32(v[4 * h], v[4 * h + 1]);
-    const __m256i q = _mm256_unpackhi_epi32(v[4 * h + 2], v[4 * h + 3]);
-    twos[h] = _mm256_unpacklo_epi64(p, q);
-    threes[h] = _mm256_unpackhi_epi64(p, q);
-  }
-  third[0] = _mm256_permute2x128_si256(twos[0], twos[1], 0x20);
-  third[1] = _mm256_permute2x128_si256(twos[0], twos[1], 0x31);
-  fourth[0] = _mm256_permute2x128_si256(threes[0], threes[1], 0x20);
-  fourth[1] = _mm256_permute2x128_si256(threes[0], threes[1], 0x31);
-}
-
 // Reads one record by `form`, its tokens' edges as avx2_read_records takes
 // them, each token's 16 bytes before its end readable.  True when every
 // token has the form's layout (see the top of this file); its values are

@@ -126,19 +126,23 @@ MORVALDE_AVX2_TARGET inline __m256i lane_values(__m256i digits) {
                           _mm256_srli_epi64(eights, 32));
 }
 
-// Of eight registers, doubleword 3 of each lane: element r of the first
-// result from lane 0 of register r, of the second from lane 1.
-MORVALDE_AVX2_TARGET inline void last_doublewords(const __m256i (&v)[8], __m256i& lane0,
-                                                  __m256i& lane1) {
-  __m256i quads[2];
+// Of eight registers, doublewords 2 and 3 of each lane: element r of
+// third[0] and fourth[0] from lane 0 of register r, of third[1] and
+// fourth[1] from lane 1.  (A result left unused costs nothing inlined.)
+MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256i (&third)[2],
+                                                   __m256i (&fourth)[2]) {
+  __m256i twos[2], threes[2];  // registers 4h to 4h + 3: lane 0 | lane 1
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const __m256i p = _mm256_unpackhi_epi32(v[4 * h], v[4 * h + 1]);
     const __m256i q = _mm256_unpackhi_epi32(v[4 * h + 2], v[4 * h + 3]);
-    quads[h] = _mm256_unpackhi_epi64(p, q);  // registers 4h to 4h + 3: lane 0 | lane 1
+    twos[h] = _mm256_unpacklo_epi64(p, q);
+    threes[h] = _mm256_unpackhi_epi64(p, q);
   }
-  lane0 = _mm256_permute2x128_si256(quads[0], quads[1], 0x20);
-  lane1 = _mm256_permute2x128_si256(quads[0], quads[1], 0x31);
+  third[0] = _mm256_permute2x128_si256(twos[0], twos[1], 0x20);
+  third[1] = _mm256_permute2x128_si256(twos[0], twos[1], 0x31);
+  fourth[0] = _mm256_permute2x128_si256(threes[0], threes[1], 0x20);
+  fourth[1] = _mm256_permute2x128_si256(threes[0], threes[1], 0x31);
 }
 
 // w < 10^16 < 2^54 to double, rounded once, in four lanes: AVX2 has no
@@ -431,8 +435,8 @@ struct Places {
                    _mm_sub_epi32(_mm_xor_si128(integers, integer_minus), integer_minus));
 
   // Reals.  The exponent of each token, less its fraction's digits.
-  __m256i exponent[2];
-  last_doublewords(exponent_groups, exponent[0], exponent[1]);
+  __m256i exponent[2], unused[2];
+  upper_doublewords(exponent_groups, unused, exponent);
   __m256i sign_bits[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
