@@ -32,13 +32,18 @@ void fail(const std::string& what, const std::string& token, std::uint32_t got,
 
 bool is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-// A record of four zeros and the token in all eleven real places (after
-// the records of `before`, if any), padded as the input buffer pads its
-// data.
+// A record of four zeros and the token in all eleven real places.
+std::string fields_of(const std::string& token) {
+  std::string text = "0 0 0 0 ";
+  for (int i = 4; i < morvalde::kFieldsPerRecord; ++i) text += token + " ";
+  return text;
+}
+
+// That record (after the record `before`, if any), padded as the input
+// buffer pads its data.
 std::string record_of(const std::string& token, std::size_t& size,
                       const std::string& before = "") {
-  std::string text = before + "0 0 0 0 ";
-  for (int i = 4; i < morvalde::kFieldsPerRecord; ++i) text += token + " ";
+  std::string text = before + fields_of(token);
   size = (text.size() + 63) / 64 * 64;
   text.append(size - text.size(), ' ');
   text.append(128, '\0');
@@ -76,10 +81,8 @@ MORVALDE_AVX2_TARGET bool read_avx2_by_form(const std::string& token,
   std::string twin = token;
   for (char& c : twin)
     if (c >= '0' && c <= '9') c = '1';
-  std::string before = "0 0 0 0 ";
-  for (int i = 4; i < morvalde::kFieldsPerRecord; ++i) before += twin + " ";
   std::size_t size;
-  const std::string text = record_of(token, size, before + "\n");
+  const std::string text = record_of(token, size, fields_of(twin) + "\n");
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   morvalde::avx2_record_scan_detail::RecordForm form;
   return morvalde::avx2_index_tokens(text.data(), size, edges.data()) ==

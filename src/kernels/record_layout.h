@@ -44,10 +44,7 @@ struct alignas(64) RecordLayout {
 inline bool learn_record_layout(const char* text, const std::uint32_t* edges,
                                 RecordLayout& layout) {
   constexpr int kMaxLength = 16;
-  for (int t = 0; t < 16; ++t) {
-    layout.exponent_part[t] = layout.fraction_digits[t] = layout.has_point[t] = 0;
-    layout.exponent_digits[t] = layout.exponent_sign[t] = 0;
-  }
+  layout = RecordLayout{};
   for (int t = 0; t < kLayoutTokens; ++t) {
     const char* const token = text + edges[2 * t];
     const int length = static_cast<int>(edges[2 * t + 1] - edges[2 * t]);
