@@ -82,7 +82,7 @@ struct alignas(32) RecordForm {
   const __m256i top_bit = splat<kEveryByte<0x80>>();
   __m256i agrees = splat<kEveryByte<0xFF>>();
   __m256i refused = _mm256_setzero_si256();
-  __m256i w[8], exponent_groups[8], minus_bytes[8];
+  __m256i digits_of[8], values_of[4], exponent_groups[8], minus_bytes[8];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i text_r =
@@ -106,7 +106,7 @@ struct alignas(32) RecordForm {
     const __m256i source = _mm256_or_si256(
         form.mantissa_source[r],
         _mm256_and_si256(_mm256_cmpgt_epi8(first_digit, form.mantissa_source[r]), top_bit));
-    const __m256i digits = _mm256_shuffle_epi8(raw, source);
+    const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(raw, source);
     __m256i gathered = digits;
     exponent_groups[r] = _mm256_setzero_si256();
     if (form.exponents >> r & 1) {
@@ -115,7 +115,7 @@ struct alignas(32) RecordForm {
       exponent_groups[r] = four_digit_groups(exponent_digits);
     }
     agrees = _mm256_and_si256(agrees, _mm256_cmpeq_epi8(_mm256_max_epu8(gathered, nine), nine));
-    w[r] = lane_values(digits);
+    if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
     // Each register's checks are folded in here, not left for the end:
     // GCC (12) otherwise regroups the chains of ands and ors and keeps
     // every register's operands, spilling them to the stack.
@@ -124,7 +124,7 @@ struct alignas(32) RecordForm {
   if (_mm256_movemask_epi8(agrees) != -1 || !_mm256_testz_si256(refused, refused)) return false;
   __m256i negative_exponent[2], minus[2];
   upper_doublewords(minus_bytes, negative_exponent, minus);
-  finish_values(w, exponent_groups, minus, negative_exponent, form.fraction, values);
+  finish_values(values_of, exponent_groups, minus, negative_exponent, form.fraction, values);
   return true;
 }
 

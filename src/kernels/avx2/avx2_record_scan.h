@@ -116,14 +116,17 @@ MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
   return _mm256_madd_epi16(pairs, splat<kEveryDoubleword<0x00010064>>());
 }
 
-// Sixteen right-aligned digits in each lane to their value, in the lane's
-// first 64-bit element (the second holds no value).
-MORVALDE_AVX2_TARGET inline __m256i lane_values(__m256i digits) {
-  const __m256i fours = four_digit_groups(digits);
-  const __m256i eights =
-      _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), splat<kEveryDoubleword<0x00012710>>());
-  return _mm256_add_epi64(_mm256_mul_epu32(eights, splat<100000000>()),
-                          _mm256_srli_epi64(eights, 32));
+// Sixteen right-aligned digits in each lane of two registers to their
+// values: a lane's first 64-bit element holds the value of that lane of
+// `first`, its second that of `second`.  Packing the two registers' groups
+// into one halves the steps after it.
+MORVALDE_AVX2_TARGET inline __m256i lane_values(__m256i first, __m256i second) {
+  // Eight digits in each doubleword, the more significant eight first.
+  const __m256i halves =
+      _mm256_madd_epi16(_mm256_packs_epi32(four_digit_groups(first), four_digit_groups(second)),
+                        splat<kEveryDoubleword<0x00012710>>());
+  return _mm256_add_epi64(_mm256_mul_epu32(halves, splat<100000000>()),
+                          _mm256_srli_epi64(halves, 32));
 }
 
 // Of eight registers, doublewords 2 and 3 of each lane: element r of
@@ -240,9 +243,15 @@ inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
                          std::size_t& n) MORVALDE_AVX2_TARGET {
     std::uint32_t* at = out + n;
     const __m256i chunk = _mm256_set1_epi32(static_cast<int>(base));
+    // The mask's bytes are read back from memory, one load each, where
+    // shifting them out of the register takes three instructions; the empty
+    // asm keeps GCC from turning the loads back into shifts.
+    std::uint64_t mask = bits;
+    asm("" : "+m"(mask));
+    const auto* mask_bytes = reinterpret_cast<const std::uint8_t*>(&mask);
     #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
-      const unsigned byte = bits >> (8 * i) & 0xFF;
+      const std::size_t byte = mask_bytes[i];
       const __m256i places = _mm256_cvtepu8_epi32(
           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[i][byte])));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(places, chunk));
@@ -404,15 +413,15 @@ struct Places {
   return _mm256_testz_si256(refused, refused);
 }
 
-// The last stage of reading a record, shared by the readers: from each
-// register's mantissa values (w, one to a lane's first 64-bit element) and
-// exponent digits (exponent_groups, doubleword 3 of each lane), and for each
-// token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of `minus`
+// The last stage of reading a record, shared by the readers: from the
+// registers' mantissa values (values_of[i] those of registers 2i and
+// 2i + 1, as lane_values gives them) and exponent digits (exponent_groups,
+// doubleword 3 of each lane), and for each token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of `minus`
 // set after a leading minus, `negative_exponent` all ones after an
 // exponent's minus, and `fraction` its fraction's digits: the integers and
 // the reals' binary32 patterns, stored in `values`.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
-    const __m256i (&w)[8], const __m256i (&exponent_groups)[8], const __m256i (&minus)[2],
+    const __m256i (&values_of)[4], const __m256i (&exponent_groups)[8], const __m256i (&minus)[2],
     const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
     std::uint32_t (&values)[kRecordTokens]) {
   const __m256i one = splat<kEveryDoubleword<1>>();
@@ -421,8 +430,8 @@ struct Places {
   __m256i by_four[4];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
-    const __m256i p = _mm256_unpacklo_epi64(w[4 * h], w[4 * h + 1]);      // 4h, 4h+1 | +8
-    const __m256i q = _mm256_unpacklo_epi64(w[4 * h + 2], w[4 * h + 3]);  // 4h+2, 4h+3 | +8
+    const __m256i p = values_of[2 * h];      // 4h, 4h+1 | +8
+    const __m256i q = values_of[2 * h + 1];  // 4h+2, 4h+3 | +8
     by_four[h] = _mm256_permute2x128_si256(p, q, 0x20);
     by_four[h + 2] = _mm256_permute2x128_si256(p, q, 0x31);
   }
@@ -504,7 +513,7 @@ struct Places {
   const __m256i nine = splat<kEveryByte<9>>();
   const __m256i top_bit = splat<kEveryByte<0x80>>();
   __m256i digits_ok = splat<kEveryByte<0xFF>>();
-  __m256i w[8], exponent_groups[8];
+  __m256i digits_of[8], values_of[4], exponent_groups[8];
   // Bit r: a token of register r has an exponent.  Files often write only
   // some columns with one, and a register without skips its gathering.
   const auto with_exponent = [&](int h) MORVALDE_AVX2_TARGET {
@@ -519,7 +528,7 @@ struct Places {
     const __m256i source =
         _mm256_add_epi8(_mm256_sub_epi8(byte_of<0>(places), k),
                         at_least(k, byte_of<1>(places)));  // less 1 past the point
-    const __m256i digits = _mm256_shuffle_epi8(v, source);
+    const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
     __m256i gathered = digits;
     exponent_groups[r] = _mm256_setzero_si256();
     if (exponents >> r & 1) {
@@ -533,10 +542,10 @@ struct Places {
     }
     digits_ok = _mm256_and_si256(digits_ok,
                                  _mm256_cmpeq_epi8(_mm256_max_epu8(gathered, nine), nine));
-    w[r] = lane_values(digits);
+    if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
   }
   if (_mm256_movemask_epi8(digits_ok) != -1) return false;
-  finish_values(w, exponent_groups, p.minus, p.negative_exponent, p.fraction, values);
+  finish_values(values_of, exponent_groups, p.minus, p.negative_exponent, p.fraction, values);
   return true;
 }
 
