@@ -185,9 +185,13 @@ TEST_P(Conversion, FixedFormatColumnsAndRecordsThatBreakThem) {
   for (int n = 0; n < 1200; ++n) {
     std::vector<std::string> tokens;
     char token[64];
+    // A third of the records with some columns written with an exponent,
+    // a third with none, a third with every real written so.
+    const int style = n / 400;
     for (int i = 0; i < kFieldsPerRecord; ++i) {
       if (i < 4) std::snprintf(token, sizeof token, "%6d", static_cast<int>(random() % 100000));
-      else if (i < 10) std::snprintf(token, sizeof token, "%10.6f", fixed(random));
+      else if (style == 1 || (style == 0 && i < 10))
+        std::snprintf(token, sizeof token, "%10.6f", fixed(random));
       else if (i < 13) std::snprintf(token, sizeof token, "%12.5e", scaled());
       else std::snprintf(token, sizeof token, "%15.7E", scaled());
       tokens.push_back(token);

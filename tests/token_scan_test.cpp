@@ -509,6 +509,9 @@ TEST_P(RecordReader, ByFormAgreesWithPortableReadersOnRandomTwins) {
     for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('0' + random() % 10);
     return out;
   };
+  // The chance of an exponent in a real: none, every one, or one in three,
+  // by turns from record to record, so that every kind of form is read.
+  int exponent_in = 3;
   const auto token = [&](bool real) {
     std::string t;
     if (random() % 2) t += random() % 3 ? '-' : '+';
@@ -516,7 +519,7 @@ TEST_P(RecordReader, ByFormAgreesWithPortableReadersOnRandomTwins) {
     if (real) {
       if (random() % 5) t += '.' + digits(random() % 9);
       if (t == "." || t == "-" || t == "+" || t == "-." || t == "+." || t.empty()) t += '5';
-      if (random() % 3 == 0) {
+      if (exponent_in != 0 && random() % exponent_in == 0) {
         t += random() % 2 ? 'e' : 'E';
         if (random() % 4) t += random() % 2 ? '-' : '+';
         t += digits(1 + random() % 3);
@@ -550,6 +553,7 @@ TEST_P(RecordReader, ByFormAgreesWithPortableReadersOnRandomTwins) {
   std::size_t taken = 0;
   constexpr int kRecords = 20000;
   for (int n = 0; n < kRecords; ++n) {
+    exponent_in = std::array{0, 1, 3}[n % 3];
     std::vector<std::string> learnt, record;
     for (int i = 0; i < kFieldsPerRecord; ++i) {
       learnt.push_back(token(i >= 4));

@@ -19,15 +19,15 @@ class OutputStream;
 // What a stretch converter keeps from one stretch to the next, in the
 // reader that calls it.  The AVX2 kernel keeps the layout it reads records
 // by (record_layout.h), and when it may learn one again: a layout that
-// fails at its first use makes it wait 1, 3, 7 and up to kMaxLearningPause
-// stretches before it learns the next, so that a file whose layout
+// fails before it has read two records in a row makes it wait 1, 3, 7 and
+// up to kMaxLearningPause stretches before it learns the next, so that a file whose layout
 // changes from record to record pays for few.  The other kernels keep
 // nothing.
 struct StretchMemory {
   static constexpr int kMaxLearningPause = 63;
   RecordLayout layout;
   bool has_layout = false;
-  bool layout_paid = false;     // it has read records since it was learnt
+  bool layout_paid = false;     // it has read two records in a row
   int learning_pause = 0;       // the last wait, before it grows
   int stretches_to_wait = 0;    // before the next layout may be learnt
 };

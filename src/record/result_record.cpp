@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "number/decimal_number.h"
 #include "number/decimal_to_binary32.h"
@@ -21,25 +20,7 @@ constexpr bool may_follow_record(int c) {
   return c < 0 || is_white_space(c) || c == '+' || c == '-' || is_digit(c);
 }
 
-// Used only where the processor is big-endian (see store_entry).
-[[maybe_unused]] void store_little_endian(std::uint32_t value, unsigned char* out) {
-  out[0] = static_cast<unsigned char>(value);
-  out[1] = static_cast<unsigned char>(value >> 8);
-  out[2] = static_cast<unsigned char>(value >> 16);
-  out[3] = static_cast<unsigned char>(value >> 24);
-}
-
 }  // namespace
-
-void store_entry(const std::uint32_t (&values)[kFieldsPerRecord], unsigned char* entry) {
-  // On a little-endian processor the values are already in the entry's
-  // byte order: one copy of 60 bytes.
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(entry, values, kEntrySize);
-  } else {
-    for (int i = 0; i < kFieldsPerRecord; ++i) store_little_endian(values[i], entry + 4 * i);
-  }
-}
 
 void encode_entry(const ResultRecord& record, unsigned char* entry) {
   std::uint32_t values[kFieldsPerRecord];

@@ -2,8 +2,10 @@
 // file is read into it, and its 60-byte binary entry.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "kernels/kernel.h"
@@ -31,8 +33,19 @@ inline constexpr int kFieldsPerRecord = 15;
 // 4 bytes each, little-endian, bit for bit.
 inline constexpr std::size_t kEntrySize = 60;
 void encode_entry(const ResultRecord& record, unsigned char* entry);
-// The same from the fifteen values' bit patterns in record order.
-void store_entry(const std::uint32_t (&values)[kFieldsPerRecord], unsigned char* entry);
+// The same from the fifteen values' bit patterns in record order.  Inline:
+// the record readers store every entry through it.
+inline void store_entry(const std::uint32_t (&values)[kFieldsPerRecord], unsigned char* entry) {
+  // On a little-endian processor the values are already in the entry's
+  // byte order: one copy of 60 bytes.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(entry, values, kEntrySize);
+  } else {
+    for (int i = 0; i < kFieldsPerRecord; ++i)
+      for (int b = 0; b < 4; ++b)
+        entry[4 * i + b] = static_cast<unsigned char>(values[i] >> (8 * b));
+  }
+}
 
 // The header read is given this limit, as a line read into a 1024-byte line
 // buffer would be: it takes at most 1022 characters, the last place holding

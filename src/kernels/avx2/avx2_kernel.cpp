@@ -28,10 +28,10 @@ bool avx2_runs_here() {
 // (a token longer than 16 characters, say) is read again one token at a
 // time.  After a pair read the general way, the layout of its second
 // record is learnt (when `memory` allows), and the records after it are
-// read by that form while they keep it (avx2_record_form.h), in this
-// stretch and the next.  A form is learnt again only after the last one
-// read a pair; one that failed at its first use makes the next wait (see
-// StretchMemory).
+// read by that form, one at a time, while they keep it
+// (avx2_record_form.h), in this stretch and the next.  A form is learnt
+// again only after the last one read two records in a row; one that did
+// not makes the next wait (see StretchMemory).
 MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
                                                       OutputStream& output,
@@ -42,23 +42,21 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
   avx2_record_scan_detail::RecordForm form{};
   if (memory.has_layout) avx2_form_of(memory.layout, form);
   bool may_learn = memory.stretches_to_wait == 0;
+  int form_run = 0;  // records read in a row by the current form
   if (!may_learn) --memory.stretches_to_wait;
   while (taken + 2 * kFieldsPerRecord <= count) {
     // The form reads the 16 bytes before each token's end: those of the
     // first token of a stretch may lie before its text.
     if (memory.has_layout && edges[2 * taken + 1] >= 16) {
-      const bool first = avx2_read_by_form(text, edges + 2 * taken, form, values[0]);
-      if (first) {
+      if (avx2_read_by_form(text, edges + 2 * taken, form, values[0])) {
         store_entry(values[0], output.claim(kEntrySize));
         taken += kFieldsPerRecord;
-        if (avx2_read_by_form(text, edges + 2 * taken, form, values[1])) {
-          store_entry(values[1], output.claim(kEntrySize));
-          taken += kFieldsPerRecord;
+        if (++form_run == 2) {
           memory.layout_paid = true;
           memory.learning_pause = 0;
           may_learn = true;
-          continue;
         }
+        continue;
       }
       memory.has_layout = false;
       if (!memory.layout_paid) {
@@ -67,7 +65,6 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
         memory.stretches_to_wait = memory.learning_pause;
         may_learn = false;
       }
-      if (first) continue;
     }
     std::uint32_t (*const both[2])[kFieldsPerRecord] = {&values[0], &values[1]};
     const unsigned read = avx2_read_records<2>(text, edges + 2 * taken, both);
@@ -82,6 +79,7 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
         may_learn = false;
         memory.has_layout = learn_record_layout(text, edges + 2 * taken, memory.layout);
         memory.layout_paid = false;
+        form_run = 0;
         if (memory.has_layout) avx2_form_of(memory.layout, form);
       }
       taken += kFieldsPerRecord;

@@ -416,12 +416,13 @@ struct Places {
 // The last stage of reading a record, shared by the readers: from the
 // registers' mantissa values (values_of[i] those of registers 2i and
 // 2i + 1, as lane_values gives them) and exponent digits (exponent_groups,
-// doubleword 3 of each lane), and for each token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of `minus`
+// doubleword 3 of each lane; null when no token has an exponent), and for
+// each token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of `minus`
 // set after a leading minus, `negative_exponent` all ones after an
 // exponent's minus, and `fraction` its fraction's digits: the integers and
 // the reals' binary32 patterns, stored in `values`.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
-    const __m256i (&values_of)[4], const __m256i (&exponent_groups)[8], const __m256i (&minus)[2],
+    const __m256i (&values_of)[4], const __m256i (*exponent_groups)[8], const __m256i (&minus)[2],
     const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
     std::uint32_t (&values)[kRecordTokens]) {
   const __m256i one = splat<kEveryDoubleword<1>>();
@@ -444,15 +445,17 @@ struct Places {
                    _mm_sub_epi32(_mm_xor_si128(integers, integer_minus), integer_minus));
 
   // Reals.  The exponent of each token, less its fraction's digits.
-  __m256i exponent[2], unused[2];
-  upper_doublewords(exponent_groups, unused, exponent);
+  __m256i exponent[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()}, unused[2];
+  if (exponent_groups != nullptr) {
+    upper_doublewords(*exponent_groups, unused, exponent);
+    for (int h = 0; h < 2; ++h)
+      exponent[h] = _mm256_sub_epi32(_mm256_xor_si256(exponent[h], negative_exponent[h]),
+                                     negative_exponent[h]);
+  }
   __m256i sign_bits[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
-    exponent[h] = _mm256_sub_epi32(
-        _mm256_sub_epi32(_mm256_xor_si256(exponent[h], negative_exponent[h]),
-                         negative_exponent[h]),
-        fraction[h]);
+    exponent[h] = _mm256_sub_epi32(exponent[h], fraction[h]);
     sign_bits[h] = _mm256_slli_epi32(_mm256_and_si256(minus[h], one), 31);
   }
   const __m128i q_of[3] = {_mm256_extracti128_si256(exponent[0], 1),
@@ -545,7 +548,7 @@ struct Places {
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
   }
   if (_mm256_movemask_epi8(digits_ok) != -1) return false;
-  finish_values(values_of, exponent_groups, p.minus, p.negative_exponent, p.fraction, values);
+  finish_values(values_of, &exponent_groups, p.minus, p.negative_exponent, p.fraction, values);
   return true;
 }
 
