@@ -64,19 +64,16 @@ struct alignas(32) RecordForm {
   int exponents;               // bit r: a token of register r has an exponent
 };
 
-// Which of a form's registers hold a token with an exponent: a file
-// written with %f has none, one written with %e every register (the reals
-// in the second lanes of registers 0 to 3 included), and each kind has
-// its own read_by_form, without the tests and work the others need.
-enum class FormExponents { none, all, some };
-
 // Reads one record by `form`, its tokens' edges as avx2_read_records takes
-// them, each token's 16 bytes before its end readable; `kExponents` must
-// say which registers of `form` have exponents.  True when every token has
-// the form's layout (see the top of this file); its values are then stored
-// in `values`, what avx2_read_records gives.  False leaves the record to
-// the general reader.
-template <FormExponents kExponents>
+// them, each token's 16 bytes before its end readable.  True when every
+// token has the form's layout (see the top of this file); its values are
+// then stored in `values`, what avx2_read_records gives.  False leaves the
+// record to the general reader.  kExponents is false only for a form whose
+// tokens have no exponent (a file written with %f alone), read without the
+// exponents' work and checks; with it true, every register's exponent
+// digits are gathered, a register without any giving zero, with no test
+// for which have them.
+template <bool kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_by_form(
     const char* text, const std::uint32_t* edges, const RecordForm& form,
     std::uint32_t (&values)[kRecordTokens]) {
@@ -107,7 +104,7 @@ template <FormExponents kExponents>
     minus_bytes[r] = _mm256_cmpeq_epi8(signs, splat<kEveryByte<'-'>>());
     const __m256i is_sign =
         _mm256_or_si256(minus_bytes[r], _mm256_cmpeq_epi8(signs, splat<kEveryByte<'+'>>()));
-    if (kExponents != FormExponents::none)
+    if (kExponents)
       refused = _mm256_or_si256(refused, _mm256_andnot_si256(is_sign, form.exponent_sign[r]));
     // The mantissa's digits start after a leading sign.
     const __m256i first_digit = _mm256_sub_epi8(start, _mm256_shuffle_epi32(is_sign, 0xFF));
@@ -117,9 +114,7 @@ template <FormExponents kExponents>
         _mm256_and_si256(_mm256_cmpgt_epi8(first_digit, form.mantissa_source[r]), top_bit));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(raw, source);
     __m256i gathered = digits;
-    exponent_groups[r] = _mm256_setzero_si256();
-    if (kExponents == FormExponents::all ||
-        (kExponents == FormExponents::some && (form.exponents >> r & 1))) {
+    if (kExponents) {
       const __m256i exponent_digits = _mm256_shuffle_epi8(raw, form.exponent_source[r]);
       gathered = _mm256_max_epu8(gathered, exponent_digits);
       exponent_groups[r] = four_digit_groups(exponent_digits);
@@ -134,8 +129,8 @@ template <FormExponents kExponents>
   if (_mm256_movemask_epi8(agrees) != -1 || !_mm256_testz_si256(refused, refused)) return false;
   __m256i negative_exponent[2], minus[2];
   upper_doublewords(minus_bytes, negative_exponent, minus);
-  finish_values(values_of, kExponents == FormExponents::none ? nullptr : &exponent_groups, minus,
-                negative_exponent, form.fraction, values);
+  finish_values(values_of, kExponents ? &exponent_groups : nullptr, minus, negative_exponent,
+                form.fraction, values);
   return true;
 }
 
@@ -249,14 +244,8 @@ template <FormExponents kExponents>
     const avx2_record_scan_detail::RecordForm& form,
     std::uint32_t (&values)[avx2_record_scan_detail::kRecordTokens]) {
   using namespace avx2_record_scan_detail;
-  switch (form.exponents) {
-    case 0:
-      return read_by_form<FormExponents::none>(text, edges, form, values);
-    case 0xFF:
-      return read_by_form<FormExponents::all>(text, edges, form, values);
-    default:
-      return read_by_form<FormExponents::some>(text, edges, form, values);
-  }
+  return form.exponents == 0 ? read_by_form<false>(text, edges, form, values)
+                             : read_by_form<true>(text, edges, form, values);
 }
 
 #endif
