@@ -297,9 +297,10 @@ struct Places {
                                             _mm256_permutevar8x32_epi32(second, odds), 0xF0);
     length[h] = _mm256_sub_epi32(ends, starts);
   }
-  // Token 15: a copy of token 7.  It has the form of a real as token 7 has,
-  // and a file that writes only some columns with an exponent then more
-  // often leaves register 7 without one (see read_values).
+  // Token 15: a copy of token 7.  It has the form of a real, and has an
+  // exponent only when token 7 has one, so that a file written without
+  // exponents keeps the form reader's kind without them
+  // (avx2_record_form.h).
   length[1] = _mm256_blend_epi32(length[1], length[0], 0x80);
   __m256i refused =
       _mm256_or_si256(_mm256_cmpgt_epi32(length[0], splat<kEveryDoubleword<kMaxLength>>()),
@@ -517,13 +518,6 @@ struct Places {
   const __m256i top_bit = splat<kEveryByte<0x80>>();
   __m256i digits_ok = splat<kEveryByte<0xFF>>();
   __m256i digits_of[8], values_of[4], exponent_groups[8];
-  // Bit r: a token of register r has an exponent.  Files often write only
-  // some columns with one, and a register without skips its gathering.
-  const auto with_exponent = [&](int h) MORVALDE_AVX2_TARGET {
-    return _mm256_movemask_ps(_mm256_castsi256_ps(
-        _mm256_cmpgt_epi32(_mm256_srli_epi32(p.exponent_places[h], 8), _mm256_setzero_si256())));
-  };
-  const int exponents = with_exponent(0) | with_exponent(1);
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
@@ -532,17 +526,16 @@ struct Places {
         _mm256_add_epi8(_mm256_sub_epi8(byte_of<0>(places), k),
                         at_least(k, byte_of<1>(places)));  // less 1 past the point
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
-    __m256i gathered = digits;
-    exponent_groups[r] = _mm256_setzero_si256();
-    if (exponents >> r & 1) {
-      const __m256i exponent_at = spread(exponent_spread, r);
-      const __m256i exponent_source =
-          _mm256_or_si256(_mm256_sub_epi8(byte_of<0>(exponent_at), k),
-                          _mm256_and_si256(at_least(k, byte_of<1>(exponent_at)), top_bit));
-      const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
-      gathered = _mm256_max_epu8(gathered, exponent_digits);
-      exponent_groups[r] = four_digit_groups(exponent_digits);
-    }
+    // Every register's exponent digits, none (zero) for a token without:
+    // which registers have any changes from record to record in many
+    // files, and a test for it would be mispredicted.
+    const __m256i exponent_at = spread(exponent_spread, r);
+    const __m256i exponent_source =
+        _mm256_or_si256(_mm256_sub_epi8(byte_of<0>(exponent_at), k),
+                        _mm256_and_si256(at_least(k, byte_of<1>(exponent_at)), top_bit));
+    const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
+    exponent_groups[r] = four_digit_groups(exponent_digits);
+    const __m256i gathered = _mm256_max_epu8(digits, exponent_digits);
     digits_ok = _mm256_and_si256(digits_ok,
                                  _mm256_cmpeq_epi8(_mm256_max_epu8(gathered, nine), nine));
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
