@@ -173,7 +173,14 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
   // In range as unsigned: below 0 wraps above the last power.
   const __m128i clamped = _mm_min_epu32(index, _mm_set1_epi32(kLastPower));
   const __m128i in_range = _mm_cmpeq_epi32(clamped, index);
-  const __m256d power = _mm256_i32gather_pd(kPowersOfTen, clamped, 8);
+  // The four powers by four loads, not a gather: the reader took 3% to 7%
+  // less time so on AMD Zen 5, and Intel processors whose microcode guards
+  // gathers (against gather data sampling) run them slower still.
+  alignas(16) std::uint32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), clamped);
+  const __m128d low = _mm_loadh_pd(_mm_load_sd(&kPowersOfTen[at[0]]), &kPowersOfTen[at[1]]);
+  const __m128d high = _mm_loadh_pd(_mm_load_sd(&kPowersOfTen[at[2]]), &kPowersOfTen[at[3]]);
+  const __m256d power = _mm256_set_m128d(high, low);
   const __m256d product = _mm256_mul_pd(to_double(w), power);
   const __m256i raw = _mm256_castpd_si256(product);
   const __m256i field = _mm256_srli_epi64(raw, kBinary64FractionBits);
