@@ -2,6 +2,7 @@
 // field read (block size from the first byte) and by the in-buffer readers
 // of every kernel the processor runs (the AVX2 kernel's reading by form
 // among them), each token's pattern compared with the exact reference.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -85,11 +86,15 @@ MORVALDE_AVX2_TARGET bool read_avx2_by_form(const std::string& token,
   const std::string text = record_of(token, size, fields_of(twin) + "\n");
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   morvalde::avx2_record_scan_detail::RecordForm form;
-  return morvalde::avx2_index_tokens(text.data(), size, edges.data()) ==
-             2 * morvalde::kFieldsPerRecord &&
-         morvalde::avx2_learn_form(text.data(), edges.data(), form) &&
-         morvalde::avx2_read_by_form(text.data(), edges.data() + 2 * morvalde::kFieldsPerRecord,
-                                     form, values);
+  std::uint32_t stored[morvalde::avx2_record_scan_detail::kValuesStored];
+  if (morvalde::avx2_index_tokens(text.data(), size, edges.data()) !=
+          2 * morvalde::kFieldsPerRecord ||
+      !morvalde::avx2_learn_form(text.data(), edges.data(), form) ||
+      !morvalde::avx2_read_by_form(text.data(), edges.data() + 2 * morvalde::kFieldsPerRecord,
+                                   form, stored))
+    return false;
+  std::copy_n(stored, morvalde::kFieldsPerRecord, values);
+  return true;
 }
 #endif
 

@@ -4,6 +4,7 @@
 // 64-byte chunks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -207,8 +208,12 @@ MORVALDE_AVX2_TARGET bool read_avx2(const char* text, const std::uint32_t* edges
 MORVALDE_AVX2_TARGET bool read_avx2_by_form(const char* text, const std::uint32_t* edges,
                                             std::uint32_t (&values)[kFieldsPerRecord]) {
   avx2_record_scan_detail::RecordForm form;
-  return avx2_learn_form(text, edges, form) &&
-         avx2_read_by_form(text, edges + 2 * kFieldsPerRecord, form, values);
+  std::uint32_t stored[avx2_record_scan_detail::kValuesStored];
+  if (!avx2_learn_form(text, edges, form) ||
+      !avx2_read_by_form(text, edges + 2 * kFieldsPerRecord, form, stored))
+    return false;
+  std::copy_n(stored, kFieldsPerRecord, values);
+  return true;
 }
 #endif
 

@@ -4,6 +4,7 @@
 // by avx2_record_scan.h, or by the form of the record before
 // (avx2_record_form.h).
 #include <algorithm>
+#include <bit>
 
 #include "kernels/avx2/avx2_record_form.h"
 #include "kernels/avx2/avx2_record_scan.h"
@@ -31,14 +32,21 @@ bool avx2_runs_here() {
 // read by that form, one at a time, while they keep it
 // (avx2_record_form.h), in this stretch and the next.  A form is learnt
 // again only after the last one read two records in a row; one that did
-// not makes the next wait (see StretchMemory).
+// not makes the next wait (see StretchMemory).  The readers store each
+// record's values straight into its entry in the output's buffer (x86 is
+// little-endian), with the unspecified sixteenth value in the room after it.
 MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
                                                       OutputStream& output,
                                                       StretchMemory& memory) {
+  using avx2_record_scan_detail::kValuesStored;
+  static_assert(std::endian::native == std::endian::little);
+  static_assert(kEntrySize == sizeof(std::uint32_t) * kFieldsPerRecord);
+  constexpr std::size_t kStoredSize = sizeof(std::uint32_t) * kValuesStored;
+  const auto values_at = [](unsigned char* room) { return reinterpret_cast<std::uint32_t*>(room); };
   count = avx2_index_tokens(text, size, edges);
   std::size_t taken = 0;
-  std::uint32_t values[2][kFieldsPerRecord];
+  std::uint32_t values[kFieldsPerRecord];  // a record read one token at a time
   avx2_record_scan_detail::RecordForm form{};
   if (memory.has_layout) avx2_form_of(memory.layout, form);
   bool may_learn = memory.stretches_to_wait == 0;
@@ -48,8 +56,9 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
     // The form reads the 16 bytes before each token's end: those of the
     // first token of a stretch may lie before its text.
     if (memory.has_layout && edges[2 * taken + 1] >= 16) {
-      if (avx2_read_by_form(text, edges + 2 * taken, form, values[0])) {
-        store_entry(values[0], output.claim(kEntrySize));
+      unsigned char* const room = output.reserve(kStoredSize);
+      if (avx2_read_by_form(text, edges + 2 * taken, form, values_at(room))) {
+        output.commit(kEntrySize);
         taken += kFieldsPerRecord;
         if (++form_run == 2) {
           memory.layout_paid = true;
@@ -66,15 +75,19 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
         may_learn = false;
       }
     }
-    std::uint32_t (*const both[2])[kFieldsPerRecord] = {&values[0], &values[1]};
+    unsigned char* const room = output.reserve(kEntrySize + kStoredSize);
+    std::uint32_t* const both[2] = {values_at(room), values_at(room + kEntrySize)};
     const unsigned read = avx2_read_records<2>(text, edges + 2 * taken, both);
-    if (!(read & 1) && !read_record_sse42(RecordTokens{text, edges + 2 * taken}, values[0]))
-      return taken / kFieldsPerRecord;
-    store_entry(values[0], output.claim(kEntrySize));
+    if (!(read & 1)) {
+      if (!read_record_sse42(RecordTokens{text, edges + 2 * taken}, values))
+        return taken / kFieldsPerRecord;
+      store_entry(values, room);
+    }
+    output.commit(kEntrySize);
     taken += kFieldsPerRecord;
     // A second record refused is read again as the first of the next pair.
     if (read & 2) {
-      store_entry(values[1], output.claim(kEntrySize));
+      output.commit(kEntrySize);
       if (read & 1 && may_learn && !memory.has_layout) {
         may_learn = false;
         memory.has_layout = learn_record_layout(text, edges + 2 * taken, memory.layout);
@@ -87,8 +100,8 @@ MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::siz
   }
   if (taken + kFieldsPerRecord <= count) {
     const RecordTokens tokens{text, edges + 2 * taken};
-    if (avx2_read_record(text, tokens.edges, values[0]) || read_record_sse42(tokens, values[0])) {
-      store_entry(values[0], output.claim(kEntrySize));
+    if (avx2_read_record(text, tokens.edges, values) || read_record_sse42(tokens, values)) {
+      store_entry(values, output.claim(kEntrySize));
       taken += kFieldsPerRecord;
     }
   }

@@ -67,7 +67,8 @@ struct alignas(32) RecordForm {
 // Reads one record by `form`, its tokens' edges as avx2_read_records takes
 // them, each token's 16 bytes before its end readable.  True when every
 // token has the form's layout (see the top of this file); its values are
-// then stored in `values`, what avx2_read_records gives.  False leaves the
+// then stored in values[0...kValuesStored), as avx2_read_records stores
+// them.  False leaves the
 // record to the general reader.  kExponents is false only for a form whose
 // tokens have no exponent (a file written with %f alone), read without the
 // exponents' work and checks; with it true, every register's exponent
@@ -76,7 +77,7 @@ struct alignas(32) RecordForm {
 template <bool kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_by_form(
     const char* text, const std::uint32_t* edges, const RecordForm& form,
-    std::uint32_t (&values)[kRecordTokens]) {
+    std::uint32_t* values) {
   const auto end = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t) + 1]; };
   __m256i length[2];
   if (!token_lengths(edges, length)) return false;
@@ -236,13 +237,12 @@ template <bool kExponents>
 }
 
 // Reads the record whose tokens' edges are at `edges` by `form` (see the
-// top of this file): true when it was read, its values stored in `values`
-// as avx2_read_records stores them.  Each token's 16 bytes before its end
-// must be readable.
+// top of this file): true when it was read, its values stored in
+// values[0...kValuesStored) as avx2_read_records stores them.  Each token's
+// 16 bytes before its end must be readable.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_read_by_form(
     const char* text, const std::uint32_t* edges,
-    const avx2_record_scan_detail::RecordForm& form,
-    std::uint32_t (&values)[avx2_record_scan_detail::kRecordTokens]) {
+    const avx2_record_scan_detail::RecordForm& form, std::uint32_t* values) {
   using namespace avx2_record_scan_detail;
   return form.exponents == 0 ? read_by_form<false>(text, edges, form, values)
                              : read_by_form<true>(text, edges, form, values);

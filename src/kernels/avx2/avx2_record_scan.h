@@ -27,6 +27,7 @@
 // indexes are constants.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,13 @@ namespace morvalde {
 namespace avx2_record_scan_detail {
 
 inline constexpr int kRecordTokens = 15;
+// The readers store a record's values with whole 16-byte stores, the last
+// four values at once: sixteen values, the last of them unspecified.  So
+// they may store straight into the output's entries, each 60 bytes, where
+// the next entry (or room past the last) takes the sixteenth; and a copy of
+// the record from a buffer never reads across two stores, which the
+// processor cannot forward.
+inline constexpr int kValuesStored = kRecordTokens + 1;
 // The longest token taken: one 16-byte lane.
 inline constexpr int kMaxLength = 16;
 // The most exponent digits: those scan_real takes.
@@ -428,11 +436,11 @@ struct Places {
 // each token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of `minus`
 // set after a leading minus, `negative_exponent` all ones after an
 // exponent's minus, and `fraction` its fraction's digits: the integers and
-// the reals' binary32 patterns, stored in `values`.
+// the reals' binary32 patterns, stored in values[0...kValuesStored).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
     const __m256i (&values_of)[4], const __m256i (*exponent_groups)[8], const __m256i (&minus)[2],
     const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
-    std::uint32_t (&values)[kRecordTokens]) {
+    std::uint32_t* values) {
   const __m256i one = splat<kEveryDoubleword<1>>();
   // The values in token order, four to a register: tokens 0 to 3 (the
   // integers), 4 to 7, 8 to 11 and 12 to 15.
@@ -472,22 +480,14 @@ struct Places {
   const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
                                _mm256_castsi256_si128(sign_bits[1]),
                                _mm256_extracti128_si256(sign_bits[1], 1)};
-  alignas(16) std::uint32_t last[4];
   int open = 0;  // bit g * 4 + j: token 4 + 4g + j left open by the fast check
   #pragma GCC unroll 8
   for (int g = 0; g < 3; ++g) {
     int settled;
     const __m128i patterns = _mm_or_si128(
         _mm_castps_si128(convert_four(by_four[g + 1], q_of[g], settled)), signs_of[g]);
-    if (g < 2) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
-    } else {
-      _mm_store_si128(reinterpret_cast<__m128i*>(last), patterns);
-      values[12] = last[0];
-      values[13] = last[1];
-      values[14] = last[2];
-      settled |= 0x8;  // token 15 is not kept
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
+    if (g == 2) settled |= 0x8;  // token 15 is not kept
     open |= (~settled & 0xF) << (4 * g);
   }
   // The rare values the fast check leaves open, one at a time.
@@ -506,10 +506,11 @@ struct Places {
 }
 
 // The second stage: the digits gathered, their values and the binary32
-// conversion, stored in `values`.  False when a token is refused for a
+// conversion, stored in values[0...kValuesStored).  False when a token is
+// refused for a
 // character among its digits.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_values(
-    const Places& p, std::uint32_t (&values)[kRecordTokens]) {
+    const Places& p, std::uint32_t* values) {
   // Gather the digits, right-aligned in each lane: byte k from the lane's
   // end takes byte end - 1 - k of the token, one further down once past
   // the fraction's digits.  Past the digits the control falls to the
@@ -559,7 +560,10 @@ struct Places {
 // text + edges[2(15n + i) + 1] (the edges as index_tokens stores them; 16
 // bytes readable from each token's start), and stores the values of record
 // n at values[n] in record order: the integers as scan_integer gives them,
-// the reals' binary32 patterns.  Returns a mask with bit n set when record
+// the reals' binary32 patterns, and one value more, unspecified
+// (kValuesStored in all).  Record n + 1's values may begin where record
+// n's sixteenth goes: they are stored after it.  Returns a mask with bit n
+// set when record
 // n was read; a record is refused when one of its tokens is longer than 16
 // characters or not of the form its reader takes, and its values are then
 // unspecified.  Both stages are done for every record before the next
@@ -568,7 +572,7 @@ struct Places {
 template <int N>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned avx2_read_records(
     const char* text, const std::uint32_t* edges,
-    std::uint32_t (*const (&values)[N])[avx2_record_scan_detail::kRecordTokens]) {
+    std::uint32_t* const (&values)[N]) {
   using namespace avx2_record_scan_detail;
   Places places[N];
   bool found[N];
@@ -576,16 +580,20 @@ template <int N>
     found[n] = find_places(text, edges + 2 * kRecordTokens * n, places[n]);
   unsigned taken = 0;
   for (int n = 0; n < N; ++n)
-    if (found[n] && read_values(places[n], *values[n])) taken |= 1u << n;
+    if (found[n] && read_values(places[n], values[n])) taken |= 1u << n;
   return taken;
 }
 
-// One record: true when it was read (see avx2_read_records).
+// One record: true when it was read (see avx2_read_records), its fifteen
+// values then in `values`.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_read_record(
     const char* text, const std::uint32_t* edges,
     std::uint32_t (&values)[avx2_record_scan_detail::kRecordTokens]) {
-  std::uint32_t (*const out[1])[avx2_record_scan_detail::kRecordTokens] = {&values};
-  return avx2_read_records<1>(text, edges, out) != 0;
+  std::uint32_t stored[avx2_record_scan_detail::kValuesStored];
+  std::uint32_t* const out[1] = {stored};
+  if (avx2_read_records<1>(text, edges, out) == 0) return false;
+  std::copy_n(stored, avx2_record_scan_detail::kRecordTokens, values);
+  return true;
 }
 
 #endif
