@@ -20,9 +20,9 @@ class OutputStream;
 // reader that calls it.  The AVX2 kernel keeps the layout it reads records
 // by (record_layout.h), and when it may learn one again: a layout that
 // fails before it has read two records in a row makes it wait 1, 3, 7 and
-// up to kMaxLearningPause stretches before it learns the next, so that a file whose layout
-// changes from record to record pays for few.  The other kernels keep
-// nothing.
+// up to kMaxLearningPause stretches before it learns the next, so that a
+// file whose layout changes from record to record pays for few.  The other
+// kernels keep nothing.
 struct StretchMemory {
   static constexpr int kMaxLearningPause = 63;
   RecordLayout layout;

@@ -34,7 +34,7 @@ inline constexpr int kFieldsPerRecord = 15;
 inline constexpr std::size_t kEntrySize = 60;
 void encode_entry(const ResultRecord& record, unsigned char* entry);
 // The same from the fifteen values' bit patterns in record order.  Inline:
-// the record readers store every entry through it.
+// the SSE4.2 and portable kernels store every entry through it.
 inline void store_entry(const std::uint32_t (&values)[kFieldsPerRecord], unsigned char* entry) {
   // On a little-endian processor the values are already in the entry's
   // byte order: one copy of 60 bytes.

@@ -68,12 +68,11 @@ struct alignas(32) RecordForm {
 // them, each token's 16 bytes before its end readable.  True when every
 // token has the form's layout (see the top of this file); its values are
 // then stored in values[0...kValuesStored), as avx2_read_records stores
-// them.  False leaves the
-// record to the general reader.  kExponents is false only for a form whose
-// tokens have no exponent (a file written with %f alone), read without the
-// exponents' work and checks; with it true, every register's exponent
-// digits are gathered, a register without any giving zero, with no test
-// for which have them.
+// them.  False leaves the record to the general reader.  kExponents is
+// false only for a form whose tokens have no exponent (a file written with
+// %f alone), read without the exponents' work and checks; with it true,
+// every register's exponent digits are gathered, a register without any
+// giving zero, with no test for which have them.
 template <bool kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_by_form(
     const char* text, const std::uint32_t* edges, const RecordForm& form,

@@ -55,10 +55,8 @@ namespace avx2_record_scan_detail {
 inline constexpr int kRecordTokens = 15;
 // The readers store a record's values with whole 16-byte stores, the last
 // four values at once: sixteen values, the last of them unspecified.  So
-// they may store straight into the output's entries, each 60 bytes, where
-// the next entry (or room past the last) takes the sixteenth; and a copy of
-// the record from a buffer never reads across two stores, which the
-// processor cannot forward.
+// they may store straight into the output's entries, each 60 bytes, the
+// next entry (or room past the last) taking the sixteenth.
 inline constexpr int kValuesStored = kRecordTokens + 1;
 // The longest token taken: one 16-byte lane.
 inline constexpr int kMaxLength = 16;
@@ -433,8 +431,8 @@ struct Places {
 // registers' mantissa values (values_of[i] those of registers 2i and
 // 2i + 1, as lane_values gives them) and exponent digits (exponent_groups,
 // doubleword 3 of each lane; null when no token has an exponent), and for
-// each token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of `minus`
-// set after a leading minus, `negative_exponent` all ones after an
+// each token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of
+// `minus` set after a leading minus, `negative_exponent` all ones after an
 // exponent's minus, and `fraction` its fraction's digits: the integers and
 // the reals' binary32 patterns, stored in values[0...kValuesStored).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
@@ -507,8 +505,7 @@ struct Places {
 
 // The second stage: the digits gathered, their values and the binary32
 // conversion, stored in values[0...kValuesStored).  False when a token is
-// refused for a
-// character among its digits.
+// refused for a character among its digits.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_values(
     const Places& p, std::uint32_t* values) {
   // Gather the digits, right-aligned in each lane: byte k from the lane's
@@ -563,10 +560,9 @@ struct Places {
 // the reals' binary32 patterns, and one value more, unspecified
 // (kValuesStored in all).  Record n + 1's values may begin where record
 // n's sixteenth goes: they are stored after it.  Returns a mask with bit n
-// set when record
-// n was read; a record is refused when one of its tokens is longer than 16
-// characters or not of the form its reader takes, and its values are then
-// unspecified.  Both stages are done for every record before the next
+// set when record n was read; a record is refused when one of its tokens
+// is longer than 16 characters or not of the form its reader takes, and
+// nothing of it is then stored.  Both stages are done for every record before the next
 // stage, so that the processor works on one record while another waits
 // for its results.
 template <int N>
