@@ -117,6 +117,13 @@ TEST(RealTokens, HardCases) {
       {"16777219." + zeros, 0x4B800001},
       {"16777219." + zeros + "1", 0x4B800002},
       {"1677721.9" + zeros + "e1", 0x4B800001},
+      // Ties and their neighbours written with an exponent, as %.7E writes
+      // integers: exact products, decided without the exact comparison.
+      {"1.6777219E+07", 0x4B800001},
+      {"2.3456789E+07", 0x4BB2F60A},
+      {"3.3554438E+07", 0x4C000001},
+      {"3.3554437E+07", 0x4C000001},
+      {"6.7108870E+07", 0x4C800001},
       // Overflow, and the midpoint between the largest finite value and 2^128.
       {"1e50", 0x7F800000},
       {"3.4028234663852886e38", 0x7F7FFFFF},

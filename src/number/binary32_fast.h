@@ -88,4 +88,31 @@ inline bool fast_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
   return !near_midpoint;
 }
 
+// Exact products.  With 0 <= q <= 22, w < 2^53 and w * 10^q < 2^53, both
+// factors are exact in double and so is their product, an integer: the
+// value itself, with no error to allow for.  Such a value may lie exactly
+// on a midpoint, as an odd integer between 2^24 and 2^25 does (16777217,
+// or 2.3456789E+07), where fast_binary32 cannot decide; the hardware would
+// round it to even, and the rule takes the smaller magnitude, so the
+// product's dropped bits are cleared first, and what is left converts
+// exactly.  Takes w >= 1 and q standing for exactly w * 10^q (no digits
+// dropped, unlike fast_binary32's).  Stores in `bits` the binary32 magnitude it rounds to and
+// returns true where the product is exact; returns false elsewhere.
+inline bool exact_product_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
+  using namespace binary32_fast_detail;
+  // 10^22 = 2^22 * 5^22 with 5^22 < 2^53: the largest power of ten exact in
+  // double.
+  constexpr int kMaxExactPower = 22;
+  // Below 2^53 every integer is a double.  (A w of 2^53 or more converts to
+  // 2^53 or more, and so does its product with 10^q >= 1.)
+  constexpr double kExactLimit = 0x1p53;
+  if (q < 0 || q > kMaxExactPower) return false;
+  const double product = static_cast<double>(w) * kPowersOfTen[q - kMinFastExponent];
+  if (!(product < kExactLimit)) return false;
+  std::uint64_t raw = std::bit_cast<std::uint64_t>(product);
+  if ((raw & kDroppedMask) == kHalf) raw &= ~kDroppedMask;
+  bits = std::bit_cast<std::uint32_t>(static_cast<float>(std::bit_cast<double>(raw)));
+  return true;
+}
+
 }  // namespace morvalde

@@ -33,6 +33,9 @@ inline std::uint32_t short_decimal_to_binary32(bool negative, std::uint64_t digi
   if (exponent > kMaxFastExponent) return sign | kBinary32Infinity;
   std::uint32_t bits;
   if (fast_binary32(digits, exponent, bits)) return sign | bits;
+  // Next to a midpoint: the exact product of an integer decides it here,
+  // without the exact comparison.
+  if (exact_product_binary32(digits, exponent, bits)) return sign | bits;
   return short_decimal_to_binary32_exact(negative, digits, exponent);
 }
 
