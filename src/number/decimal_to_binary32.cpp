@@ -31,6 +31,9 @@ std::uint32_t decimal_to_binary32(const DecimalNumber& n) {
       static_cast<int>(n.exponent + (n.digit_count - leading_count));
   std::uint32_t bits;
   if (fast_binary32(n.leading, q, bits)) return sign | bits;
+  // With every digit among the leading ones, they are the value itself.
+  if (n.digit_count <= kLeadingDigits && exact_product_binary32(n.leading, q, bits))
+    return sign | bits;
   return sign | exact_binary32(n, bits);
 }
 
