@@ -96,8 +96,9 @@ inline bool fast_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
 // round it to even, and the rule takes the smaller magnitude, so the
 // product's dropped bits are cleared first, and what is left converts
 // exactly.  Takes w >= 1 and q standing for exactly w * 10^q (no digits
-// dropped, unlike fast_binary32's).  Stores in `bits` the binary32 magnitude it rounds to and
-// returns true where the product is exact; returns false elsewhere.
+// dropped, unlike fast_binary32's).  Stores in `bits` the binary32
+// magnitude it rounds to and returns true where the product is exact;
+// returns false elsewhere.
 inline bool exact_product_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
   using namespace binary32_fast_detail;
   // 10^22 = 2^22 * 5^22 with 5^22 < 2^53: the largest power of ten exact in
