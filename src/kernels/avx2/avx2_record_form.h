@@ -84,7 +84,6 @@ template <bool kExponents>
   const Interleaved starts = interleave(_mm256_sub_epi32(sixteen, length[0]),
                                         _mm256_sub_epi32(sixteen, length[1]));
   const __m256i nine = splat<kEveryByte<9>>();
-  const __m256i top_bit = splat<kEveryByte<0x80>>();
   __m256i agrees = splat<kEveryByte<0xFF>>();
   __m256i refused = _mm256_setzero_si256();
   __m256i digits_of[8], values_of[4], exponent_groups[8], minus_bytes[8];
@@ -109,9 +108,10 @@ template <bool kExponents>
     // The mantissa's digits start after a leading sign.
     const __m256i first_digit = _mm256_sub_epi8(start, _mm256_shuffle_epi32(is_sign, 0xFF));
     agrees = _mm256_and_si256(agrees, _mm256_cmpgt_epi8(form.digit_limit[r], first_digit));
+    // A control byte or-ed with all ones has its top bit set: the shuffle
+    // writes a zero there.
     const __m256i source = _mm256_or_si256(
-        form.mantissa_source[r],
-        _mm256_and_si256(_mm256_cmpgt_epi8(first_digit, form.mantissa_source[r]), top_bit));
+        form.mantissa_source[r], _mm256_cmpgt_epi8(first_digit, form.mantissa_source[r]));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(raw, source);
     __m256i gathered = digits;
     if (kExponents) {
@@ -119,7 +119,8 @@ template <bool kExponents>
       gathered = _mm256_max_epu8(gathered, exponent_digits);
       exponent_groups[r] = four_digit_groups(exponent_digits);
     }
-    agrees = _mm256_and_si256(agrees, _mm256_cmpeq_epi8(_mm256_max_epu8(gathered, nine), nine));
+    // Less 9, saturating, a digit leaves zero and any other byte more.
+    refused = _mm256_or_si256(refused, _mm256_subs_epu8(gathered, nine));
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
     // Each register's checks are folded in here, not left for the end:
     // GCC (12) otherwise regroups the chains of ands and ors and keeps

@@ -520,8 +520,7 @@ struct Places {
   const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
                                      14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i nine = splat<kEveryByte<9>>();
-  const __m256i top_bit = splat<kEveryByte<0x80>>();
-  __m256i digits_ok = splat<kEveryByte<0xFF>>();
+  __m256i not_digits = _mm256_setzero_si256();
   __m256i digits_of[8], values_of[4], exponent_groups[8];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
@@ -535,17 +534,16 @@ struct Places {
     // which registers have any changes from record to record in many
     // files, and a test for it would be mispredicted.
     const __m256i exponent_at = spread(exponent_spread, r);
-    const __m256i exponent_source =
-        _mm256_or_si256(_mm256_sub_epi8(byte_of<0>(exponent_at), k),
-                        _mm256_and_si256(at_least(k, byte_of<1>(exponent_at)), top_bit));
+    const __m256i exponent_source = _mm256_or_si256(_mm256_sub_epi8(byte_of<0>(exponent_at), k),
+                                                    at_least(k, byte_of<1>(exponent_at)));
     const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
     exponent_groups[r] = four_digit_groups(exponent_digits);
     const __m256i gathered = _mm256_max_epu8(digits, exponent_digits);
-    digits_ok = _mm256_and_si256(digits_ok,
-                                 _mm256_cmpeq_epi8(_mm256_max_epu8(gathered, nine), nine));
+    // Less 9, saturating, a digit leaves zero and any other byte more.
+    not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(gathered, nine));
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
   }
-  if (_mm256_movemask_epi8(digits_ok) != -1) return false;
+  if (!_mm256_testz_si256(not_digits, not_digits)) return false;
   finish_values(values_of, &exponent_groups, p.minus, p.negative_exponent, p.fraction, values);
   return true;
 }
