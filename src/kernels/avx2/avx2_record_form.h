@@ -68,12 +68,12 @@ struct alignas(32) RecordForm {
 // them, each token's 16 bytes before its end readable.  True when every
 // token has the form's layout (see the top of this file); its values are
 // then stored in values[0...kValuesStored), as avx2_read_records stores
-// them.  False leaves the record to the general reader.  kExponents is
-// false only for a form whose tokens have no exponent (a file written with
-// %f alone), read without the exponents' work and checks; with it true,
-// every register's exponent digits are gathered, a register without any
-// giving zero, with no test for which have them.
-template <bool kExponents>
+// them.  False leaves the record to the general reader.  Bit r of
+// kExponents says that register r's exponent digits are gathered and
+// checked (those of a register without any giving zero); the others have
+// none of the exponents' work.  It must hold every bit of the form's
+// `exponents`.
+template <unsigned kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_by_form(
     const char* text, const std::uint32_t* edges, const RecordForm& form,
     std::uint32_t* values) {
@@ -103,7 +103,8 @@ template <bool kExponents>
     minus_bytes[r] = _mm256_cmpeq_epi8(signs, splat<kEveryByte<'-'>>());
     const __m256i is_sign =
         _mm256_or_si256(minus_bytes[r], _mm256_cmpeq_epi8(signs, splat<kEveryByte<'+'>>()));
-    if (kExponents)
+    const bool exponents_here = (kExponents >> r & 1) != 0;  // known once unrolled
+    if (exponents_here)
       refused = _mm256_or_si256(refused, _mm256_andnot_si256(is_sign, form.exponent_sign[r]));
     // The mantissa's digits start after a leading sign.
     const __m256i first_digit = _mm256_sub_epi8(start, _mm256_shuffle_epi32(is_sign, 0xFF));
@@ -114,7 +115,8 @@ template <bool kExponents>
         form.mantissa_source[r], _mm256_cmpgt_epi8(first_digit, form.mantissa_source[r]));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(raw, source);
     __m256i gathered = digits;
-    if (kExponents) {
+    exponent_groups[r] = _mm256_setzero_si256();
+    if (exponents_here) {
       const __m256i exponent_digits = _mm256_shuffle_epi8(raw, form.exponent_source[r]);
       gathered = _mm256_max_epu8(gathered, exponent_digits);
       exponent_groups[r] = four_digit_groups(exponent_digits);
@@ -130,8 +132,8 @@ template <bool kExponents>
   if (_mm256_movemask_epi8(agrees) != -1 || !_mm256_testz_si256(refused, refused)) return false;
   __m256i negative_exponent[2], minus[2];
   upper_doublewords(minus_bytes, negative_exponent, minus);
-  finish_values(values_of, kExponents ? &exponent_groups : nullptr, minus, negative_exponent,
-                form.fraction, values);
+  finish_values(values_of, kExponents != 0 ? &exponent_groups : nullptr, minus,
+                negative_exponent, form.fraction, values);
   return true;
 }
 
@@ -244,8 +246,14 @@ template <bool kExponents>
     const char* text, const std::uint32_t* edges,
     const avx2_record_scan_detail::RecordForm& form, std::uint32_t* values) {
   using namespace avx2_record_scan_detail;
-  return form.exponents == 0 ? read_by_form<false>(text, edges, form, values)
-                             : read_by_form<true>(text, edges, form, values);
+  // Three kinds: no exponents (a file written with %f alone); an exponent
+  // in the last real's register alone (%f columns and a last %e one, as
+  // results files are written); and any others, every register read.
+  constexpr unsigned kLastReal = 1u << (14 - 8);  // token 14: lane 1 of register 6
+  constexpr unsigned kEveryRegister = (1u << 8) - 1;
+  if (form.exponents == 0) return read_by_form<0>(text, edges, form, values);
+  if (form.exponents == kLastReal) return read_by_form<kLastReal>(text, edges, form, values);
+  return read_by_form<kEveryRegister>(text, edges, form, values);
 }
 
 #endif
