@@ -185,13 +185,14 @@ TEST_P(Conversion, FixedFormatColumnsAndRecordsThatBreakThem) {
   for (int n = 0; n < 1200; ++n) {
     std::vector<std::string> tokens;
     char token[64];
-    // A third of the records with some columns written with an exponent,
-    // a third with none, a third with every real written so.
-    const int style = n / 400;
+    // A quarter of the records with some columns written with an
+    // exponent, a quarter with the last alone so (as results files are
+    // written), a quarter with none, a quarter with every real written so.
+    const int style = n / 300;
     for (int i = 0; i < kFieldsPerRecord; ++i) {
+      const bool with_exponent = style == 0 ? i >= 10 : style == 1 ? i == 14 : style == 3;
       if (i < 4) std::snprintf(token, sizeof token, "%6d", static_cast<int>(random() % 100000));
-      else if (style == 1 || (style == 0 && i < 10))
-        std::snprintf(token, sizeof token, "%10.6f", fixed(random));
+      else if (!with_exponent) std::snprintf(token, sizeof token, "%10.6f", fixed(random));
       else if (i < 13) std::snprintf(token, sizeof token, "%12.5e", scaled());
       else std::snprintf(token, sizeof token, "%15.7E", scaled());
       tokens.push_back(token);
