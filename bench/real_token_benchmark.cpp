@@ -40,6 +40,8 @@ std::string one_token(const std::string& style, std::mt19937_64& random) {
     std::snprintf(token, sizeof token, "%15.7E", scaled);
   } else if (style == "shortest") {
     std::snprintf(token, sizeof token, "%.9g", static_cast<double>(static_cast<float>(scaled)));
+  } else if (style == "exponent") {  // the last column of a results file
+    std::snprintf(token, sizeof token, "%12.5e", scaled);
   } else if (style == "long") {  // 40 digits: past the fast path's 19
     std::snprintf(token, sizeof token, "%.39e", scaled);
   } else {  // "tie": exactly halfway between two binary32 values
@@ -57,13 +59,18 @@ std::string tokens(const std::string& style) {
 }
 
 // Records of four integers and eleven reals of one style, kTokens tokens
-// in all.
+// in all.  The style "results" is that of a results file: ten reals fixed,
+// the last with an exponent.
 std::string records(const std::string& style) {
   std::mt19937_64 random(42);
   std::string text;
   for (int i = 0; i < kTokens / morvalde::kFieldsPerRecord; ++i) {
     for (int j = 0; j < 4; ++j) text += std::to_string(random() % 100000) + ' ';
-    for (int j = 4; j < morvalde::kFieldsPerRecord; ++j) text += one_token(style, random) + ' ';
+    for (int j = 4; j < morvalde::kFieldsPerRecord; ++j) {
+      const bool last = j == morvalde::kFieldsPerRecord - 1;
+      const std::string column = style != "results" ? style : last ? "exponent" : "fixed";
+      text += one_token(column, random) + ' ';
+    }
     text += '\n';
   }
   return text;
@@ -148,7 +155,7 @@ void kernel_records(benchmark::State& state, const morvalde::Kernel* kernel,
 
 const bool kKernelBenchmarks = [] {
   for (const morvalde::Kernel& kernel : morvalde::built_kernels())
-    for (const char* style : {"fixed", "scientific", "shortest"})
+    for (const char* style : {"results", "fixed", "scientific", "shortest"})
       benchmark::RegisterBenchmark(
           (std::string("kernel_records/") + kernel.name + "/" + style).c_str(), kernel_records,
           &kernel, std::string(style));
