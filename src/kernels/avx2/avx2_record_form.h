@@ -84,7 +84,7 @@ template <unsigned kExponents>
   const Interleaved starts = interleave(_mm256_sub_epi32(sixteen, length[0]),
                                         _mm256_sub_epi32(sixteen, length[1]));
   const __m256i nine = splat<kEveryByte<9>>();
-  __m256i agrees = splat<kEveryByte<0xFF>>();
+  __m256i agrees = _mm256_set1_epi8(-1);  // a known value: the first and folds away
   __m256i refused = _mm256_setzero_si256();
   __m256i digits_of[8], values_of[4], exponent_groups[8], minus_bytes[8];
   #pragma GCC unroll 8
