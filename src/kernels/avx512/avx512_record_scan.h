@@ -208,6 +208,81 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
   return _mm512_cvtpd_ps(product);
 }
 
+// The values the fast check of finish_record leaves open, kept for the
+// scalar conversion (settle_open_values): bit j of `lanes` for token 4 + j,
+// its w in w[j], its q in q[4 + j], its sign in bit 4 + j of `negative`.
+struct OpenValues {
+  alignas(64) std::uint64_t w[16];
+  alignas(64) std::int32_t q[16];
+  unsigned lanes = 0;
+  unsigned negative = 0;
+};
+
+// The last stage of reading a record, shared by the readers: from the
+// mantissa values (as lane_values gives them: tokens j and 4 + j in lane j
+// of the first, 8 + j and 12 + j in lane j of the second), the exponents'
+// digit groups (the exponent of token 4r + j in doubleword r of lane j)
+// and, per token, its minus sign, its exponent's minus and its fraction's
+// digits: the integers and the reals' binary32 patterns stored in
+// out[0...15).  Values the fast check leaves open go to `open`; those of
+// out stay unspecified until settle_open_values.
+MORVALDE_WIDE_TARGET inline void finish_record(const __m512i (&mantissa)[2],
+                                               __m512i exponent_groups, __mmask16 negative,
+                                               __mmask16 negative_exponent, __m512i fraction,
+                                               std::uint32_t* out, OpenValues& open) {
+  const __m512i zero = _mm512_setzero_si512();
+  // Integers: the low 32 bits of each value, negated after a minus.
+  const __m128i integers = _mm512_castsi512_si128(_mm512_permutexvar_epi32(
+      _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0), mantissa[0]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_mask_sub_epi32(integers, static_cast<__mmask8>(negative & 0xF),
+                                      _mm_setzero_si128(), integers));
+
+  // Reals.  The exponent of token 4r + j is in doubleword r of lane j of
+  // the exponents' register: its element 4j + r.
+  const __m512i magnitude = _mm512_permutexvar_epi32(
+      _mm512_set_epi32(15, 11, 7, 3, 14, 10, 6, 2, 13, 9, 5, 1, 0, 0, 0, 0), exponent_groups);
+  const __m512i exponent = _mm512_sub_epi32(
+      _mm512_mask_sub_epi32(magnitude, negative_exponent, zero, magnitude), fraction);
+  const __m512i sign_bits = _mm512_maskz_mov_epi32(negative, splat<kEveryDoubleword<1u << 31>>());
+
+  // Tokens 4 to 11 in eight lanes, then 12 to 15 (the last a copy) in the
+  // low four of eight.
+  const __m512i w_low = _mm512_permutex2var_epi64(
+      mantissa[0], _mm512_set_epi64(14, 12, 10, 8, 7, 5, 3, 1), mantissa[1]);
+  const __m512i w_high =
+      _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 7, 5, 3, 1), mantissa[1]);
+  const __m512i q_low = _mm512_cvtepi32_epi64(elements_from<4>(exponent));
+  const __m512i q_high = _mm512_cvtepi32_epi64(elements_from<12>(exponent));
+  __mmask8 settled_low;
+  __mmask8 settled_high;
+  const __m256 low = convert_eight(w_low, q_low, settled_low);
+  const __m256 high = convert_eight(w_high, q_high, settled_high);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
+                      _mm256_or_si256(_mm256_castps_si256(low), elements_from<4>(sign_bits)));
+  _mm_mask_storeu_epi32(out + 12, 0x7,
+                        _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
+                                     _mm256_castsi256_si128(elements_from<12>(sign_bits))));
+  open.lanes = (~settled_low & 0xFFu) | (~settled_high & 0x7u) << 8;
+  if (open.lanes != 0) {
+    _mm512_store_si512(open.w, w_low);
+    _mm512_store_si512(open.w + 8, w_high);
+    _mm512_store_si512(open.q, exponent);
+    open.negative = negative;
+  }
+}
+
+// Settles the values that finish_record left open, one at a time, in
+// out[4...15).  Called after all the vector work: the calls clobber every
+// vector register.
+inline void settle_open_values(const OpenValues& open, std::uint32_t* out) {
+  for (unsigned left = open.lanes; left != 0; left &= left - 1) {
+    const int j = std::countr_zero(left);
+    const int i = 4 + j;
+    out[i] = short_decimal_to_binary32(open.negative >> i & 1, open.w[j], open.q[i]);
+  }
+}
+
 }  // namespace wide_record_scan_detail
 
 // As index_tokens (token_index.h), with the same contract: the white-space
@@ -398,67 +473,16 @@ template <int N>
   }
 
   unsigned taken = 0;
-  unsigned open[N] = {};
-  alignas(64) std::uint64_t open_w[N][16];
-  alignas(64) std::int32_t open_q[N][16];
-  unsigned open_negative[N];
+  OpenValues open[N];
   for (int n = 0; n < N; ++n) {
     if ((refused[n] | not_digits[n]) != 0) continue;
     taken |= 1u << n;
-    std::uint32_t* out = values[n];
-    // Integers: the low 32 bits of each value, negated after a minus.
-    const __m128i integers = _mm512_castsi512_si128(_mm512_permutexvar_epi32(
-        _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0), mantissa[n][0]));
-    const __mmask16 negative = _mm512_test_epi32_mask(minus[n], one);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_mask_sub_epi32(integers, static_cast<__mmask8>(negative & 0xF),
-                                        _mm_setzero_si128(), integers));
-
-    // Reals.  The exponent of token 4r + j is in doubleword r of lane j of
-    // the exponents' register: its element 4j + r.
-    const __m512i magnitude = _mm512_permutexvar_epi32(
-        _mm512_set_epi32(15, 11, 7, 3, 14, 10, 6, 2, 13, 9, 5, 1, 0, 0, 0, 0),
-        exponent_groups[n]);
-    const __m512i exponent = _mm512_sub_epi32(
-        _mm512_mask_sub_epi32(magnitude, negative_exponent[n], zero, magnitude), fraction[n]);
-    const __m512i sign_bits = _mm512_slli_epi32(_mm512_and_si512(minus[n], one), 31);
-
-    // Tokens 4 to 11 in eight lanes, then 12 to 15 (the last a copy) in
-    // the low four of eight.
-    const __m512i w_low = _mm512_permutex2var_epi64(
-        mantissa[n][0], _mm512_set_epi64(14, 12, 10, 8, 7, 5, 3, 1), mantissa[n][1]);
-    const __m512i w_high =
-        _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 7, 5, 3, 1), mantissa[n][1]);
-    const __m512i q_low = _mm512_cvtepi32_epi64(elements_from<4>(exponent));
-    const __m512i q_high = _mm512_cvtepi32_epi64(elements_from<12>(exponent));
-    __mmask8 settled_low;
-    __mmask8 settled_high;
-    const __m256 low = convert_eight(w_low, q_low, settled_low);
-    const __m256 high = convert_eight(w_high, q_high, settled_high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
-                        _mm256_or_si256(_mm256_castps_si256(low), elements_from<4>(sign_bits)));
-    _mm_mask_storeu_epi32(out + 12, 0x7,
-                          _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
-                                       _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-    open[n] = (~settled_low & 0xFFu) | (~settled_high & 0x7u) << 8;
-    if (open[n] != 0) {
-      _mm512_store_si512(open_w[n], w_low);
-      _mm512_store_si512(open_w[n] + 8, w_high);
-      _mm512_store_si512(open_q[n], exponent);
-      open_negative[n] = _mm512_mask2int(negative);
-    }
+    finish_record(mantissa[n], exponent_groups[n], _mm512_test_epi32_mask(minus[n], one),
+                  negative_exponent[n], fraction[n], values[n], open[n]);
   }
-  // The rare values the fast check leaves open, one at a time.  They are
-  // settled after all the vector work, from memory: the calls clobber every
-  // vector register, and nothing is then left in them to keep.
-  for (int n = 0; n < N; ++n) {
-    for (unsigned left = open[n]; left != 0; left &= left - 1) {
-      const int j = std::countr_zero(left);
-      const int i = 4 + j;
-      values[n][i] = short_decimal_to_binary32(open_negative[n] >> i & 1, open_w[n][j],
-                                               open_q[n][i]);
-    }
-  }
+  // The rare values the fast check leaves open, one at a time, after all
+  // the vector work.
+  for (int n = 0; n < N; ++n) settle_open_values(open[n], values[n]);
   return taken;
 }
 
