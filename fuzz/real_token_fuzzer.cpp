@@ -14,6 +14,7 @@
 #include "exact_reference.h"
 #include "kernels/avx2/avx2_record_form.h"
 #include "kernels/avx2/avx2_record_scan.h"
+#include "kernels/avx512/avx512_record_form.h"
 #include "kernels/avx512/avx512_record_scan.h"
 #include "kernels/kernel.h"
 #include "kernels/sse42/sse42_token_scan.h"
@@ -62,6 +63,23 @@ MORVALDE_WIDE_TARGET bool read_avx512(const std::string& token,
              morvalde::kFieldsPerRecord &&
          morvalde::wide_read_record(text.data(), edges.data(), values);
 }
+
+// As read_avx2_by_form below.
+MORVALDE_WIDE_TARGET bool read_avx512_by_form(const std::string& token,
+                                              std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
+  std::string twin = token;
+  for (char& c : twin)
+    if (c >= '0' && c <= '9') c = '1';
+  std::size_t size;
+  const std::string text = record_of(token, size, fields_of(twin) + "\n");
+  std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
+  morvalde::wide_record_scan_detail::WideRecordForm form;
+  return morvalde::wide_index_tokens(text.data(), size, edges.data()) ==
+             2 * morvalde::kFieldsPerRecord &&
+         morvalde::wide_learn_form(text.data(), edges.data(), form) &&
+         morvalde::wide_read_by_form(text.data(), edges.data() + 2 * morvalde::kFieldsPerRecord,
+                                     form, values);
+}
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
 MORVALDE_AVX2_TARGET bool read_avx2(const std::string& token,
@@ -106,6 +124,7 @@ struct RecordReader {
 constexpr RecordReader kRecordReaders[] = {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
     {"avx512 record reader", morvalde::avx512_runs_here, read_avx512},
+    {"avx512 reading by form", morvalde::avx512_runs_here, read_avx512_by_form},
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
     {"avx2 record reader", morvalde::avx2_runs_here, read_avx2},

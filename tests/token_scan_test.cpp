@@ -16,6 +16,7 @@
 
 #include "kernels/avx2/avx2_record_form.h"
 #include "kernels/avx2/avx2_record_scan.h"
+#include "kernels/avx512/avx512_record_form.h"
 #include "kernels/avx512/avx512_record_scan.h"
 #include "kernels/kernel.h"
 #include "kernels/sse42/sse42_token_scan.h"
@@ -197,6 +198,13 @@ MORVALDE_WIDE_TARGET unsigned read_avx512_pair(const char* text, const std::uint
   std::uint32_t* const both[2] = {first, second};
   return wide_read_records<2>(text, edges, both);
 }
+
+MORVALDE_WIDE_TARGET bool read_avx512_by_form(const char* text, const std::uint32_t* edges,
+                                              std::uint32_t (&values)[kFieldsPerRecord]) {
+  wide_record_scan_detail::WideRecordForm form;
+  return wide_learn_form(text, edges, form) &&
+         wide_read_by_form(text, edges + 2 * kFieldsPerRecord, form, values);
+}
 #endif
 
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
@@ -222,7 +230,7 @@ void PrintTo(const RecordReaderKind& reader, std::ostream* out) { *out << reader
 std::vector<RecordReaderKind> record_readers() {
   return {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-      {"avx512", avx512_runs_here, read_avx512, read_avx512_pair, nullptr},
+      {"avx512", avx512_runs_here, read_avx512, read_avx512_pair, read_avx512_by_form},
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
       {"avx2", avx2_runs_here, read_avx2, nullptr, read_avx2_by_form},

@@ -8,6 +8,7 @@
 
 #include "kernels/avx2/avx2_record_form.h"
 #include "kernels/avx2/avx2_record_scan.h"
+#include "kernels/form_stretch.h"
 #include "kernels/kernel.h"
 #include "kernels/sse42/sse42_kernel.h"
 
@@ -25,87 +26,42 @@ bool avx2_runs_here() {
   return runs;
 }
 
-// Two records at a time while there are two; a record the reader refuses
-// (a token longer than 16 characters, say) is read again one token at a
-// time.  After a pair read the general way, the layout of its second
-// record is learnt (when `memory` allows), and the records after it are
-// read by that form, one at a time, while they keep it
-// (avx2_record_form.h), in this stretch and the next.  A form is learnt
-// again only after the last one read two records in a row; one that did
-// not makes the next wait (see StretchMemory).  The readers store each
-// record's values straight into its entry in the output's buffer (x86 is
-// little-endian), with the unspecified sixteenth value in the room after it.
+// The kernel's readers, for the stretch converter of form_stretch.h.
+struct Avx2Readers {
+  using Form = avx2_record_scan_detail::RecordForm;
+  // The readers store sixteen values, the last unspecified.
+  static constexpr std::size_t kStoredSize =
+      sizeof(std::uint32_t) * avx2_record_scan_detail::kValuesStored;
+  MORVALDE_AVX2_TARGET static std::size_t index(const char* text, std::size_t size,
+                                                std::uint32_t* edges) {
+    return avx2_index_tokens(text, size, edges);
+  }
+  MORVALDE_AVX2_TARGET static void form_of(const RecordLayout& layout, Form& form) {
+    avx2_form_of(layout, form);
+  }
+  [[gnu::noinline]] MORVALDE_AVX2_TARGET static bool read_by_form(const char* text, const std::uint32_t* edges,
+                                                const Form& form, std::uint32_t* values) {
+    return avx2_read_by_form(text, edges, form, values);
+  }
+  [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_pair(const char* text, const std::uint32_t* edges,
+                                                 std::uint32_t* const (&values)[2]) {
+    return avx2_read_records<2>(text, edges, values);
+  }
+  [[gnu::noinline]] MORVALDE_AVX2_TARGET static bool read_one(const char* text, const std::uint32_t* edges,
+                                            std::uint32_t (&values)[kFieldsPerRecord]) {
+    return avx2_read_record(text, edges, values);
+  }
+  MORVALDE_AVX2_TARGET static bool read_tokens(const RecordTokens& tokens,
+                                               std::uint32_t (&values)[kFieldsPerRecord]) {
+    return read_record_sse42(tokens, values);
+  }
+};
+
 MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
                                                       OutputStream& output,
                                                       StretchMemory& memory) {
-  using avx2_record_scan_detail::kValuesStored;
-  static_assert(std::endian::native == std::endian::little);
-  static_assert(kEntrySize == sizeof(std::uint32_t) * kFieldsPerRecord);
-  constexpr std::size_t kStoredSize = sizeof(std::uint32_t) * kValuesStored;
-  const auto values_at = [](unsigned char* room) { return reinterpret_cast<std::uint32_t*>(room); };
-  count = avx2_index_tokens(text, size, edges);
-  std::size_t taken = 0;
-  std::uint32_t values[kFieldsPerRecord];  // a record read one token at a time
-  avx2_record_scan_detail::RecordForm form{};
-  if (memory.has_layout) avx2_form_of(memory.layout, form);
-  bool may_learn = memory.stretches_to_wait == 0;
-  int form_run = 0;  // records read in a row by the current form
-  if (!may_learn) --memory.stretches_to_wait;
-  while (taken + 2 * kFieldsPerRecord <= count) {
-    // The form reads the 16 bytes before each token's end: those of the
-    // first token of a stretch may lie before its text.
-    if (memory.has_layout && edges[2 * taken + 1] >= 16) {
-      unsigned char* const room = output.reserve(kStoredSize);
-      if (avx2_read_by_form(text, edges + 2 * taken, form, values_at(room))) {
-        output.commit(kEntrySize);
-        taken += kFieldsPerRecord;
-        if (++form_run == 2) {
-          memory.layout_paid = true;
-          memory.learning_pause = 0;
-          may_learn = true;
-        }
-        continue;
-      }
-      memory.has_layout = false;
-      if (!memory.layout_paid) {
-        memory.learning_pause =
-            std::min(2 * memory.learning_pause + 1, StretchMemory::kMaxLearningPause);
-        memory.stretches_to_wait = memory.learning_pause;
-        may_learn = false;
-      }
-    }
-    unsigned char* const room = output.reserve(kEntrySize + kStoredSize);
-    std::uint32_t* const both[2] = {values_at(room), values_at(room + kEntrySize)};
-    const unsigned read = avx2_read_records<2>(text, edges + 2 * taken, both);
-    if (!(read & 1)) {
-      if (!read_record_sse42(RecordTokens{text, edges + 2 * taken}, values))
-        return taken / kFieldsPerRecord;
-      store_entry(values, room);
-    }
-    output.commit(kEntrySize);
-    taken += kFieldsPerRecord;
-    // A second record refused is read again as the first of the next pair.
-    if (read & 2) {
-      output.commit(kEntrySize);
-      if (read & 1 && may_learn && !memory.has_layout) {
-        may_learn = false;
-        memory.has_layout = learn_record_layout(text, edges + 2 * taken, memory.layout);
-        memory.layout_paid = false;
-        form_run = 0;
-        if (memory.has_layout) avx2_form_of(memory.layout, form);
-      }
-      taken += kFieldsPerRecord;
-    }
-  }
-  if (taken + kFieldsPerRecord <= count) {
-    const RecordTokens tokens{text, edges + 2 * taken};
-    if (avx2_read_record(text, tokens.edges, values) || read_record_sse42(tokens, values)) {
-      store_entry(values, output.claim(kEntrySize));
-      taken += kFieldsPerRecord;
-    }
-  }
-  return taken / kFieldsPerRecord;
+  return convert_stretch_by_forms<Avx2Readers>(text, size, edges, count, output, memory);
 }
 
 }  // namespace morvalde

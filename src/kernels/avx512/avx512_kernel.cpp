@@ -1,10 +1,13 @@
 // The kernel of processors with AVX-512 (its byte, doubleword,
 // conflict-detection and byte-permute sets: AMD Zen 4 and later, Intel Ice
 // Lake and later): the token edges packed by byte compression, and two
-// records read at once by avx512_record_scan.h.
+// records read at once by avx512_record_scan.h, or one by the form of the
+// record before (avx512_record_form.h).
 #include <bit>
 
+#include "kernels/avx512/avx512_record_form.h"
 #include "kernels/avx512/avx512_record_scan.h"
+#include "kernels/form_stretch.h"
 #include "kernels/kernel.h"
 #include "kernels/sse42/sse42_kernel.h"
 
@@ -24,42 +27,44 @@ bool avx512_runs_here() {
   return runs;
 }
 
-// Two records at a time while there are two.  The wide reader stores the
-// values straight into the output's room for two entries: on the
-// little-endian processors it runs on, an entry is its fifteen values in
-// record order.  The room holds whole entries from its start, so it is
-// aligned for them.  A record the wide reader refuses (a token longer than
-// 16 characters, say) is read again one token at a time.
+// The kernel's readers, for the stretch converter of form_stretch.h.  The
+// readers store a record's fifteen values exactly, the last three by a
+// masked store.
+struct Avx512Readers {
+  using Form = wide_record_scan_detail::WideRecordForm;
+  static constexpr std::size_t kStoredSize = kEntrySize;
+  MORVALDE_WIDE_TARGET static std::size_t index(const char* text, std::size_t size,
+                                                std::uint32_t* edges) {
+    return wide_index_tokens(text, size, edges);
+  }
+  MORVALDE_WIDE_TARGET static void form_of(const RecordLayout& layout, Form& form) {
+    wide_form_of(layout, form);
+  }
+  [[gnu::noinline]] MORVALDE_WIDE_TARGET static bool read_by_form(const char* text,
+                                                                  const std::uint32_t* edges,
+                                                                  const Form& form,
+                                                                  std::uint32_t* values) {
+    return wide_read_by_form(text, edges, form, values);
+  }
+  [[gnu::noinline]] MORVALDE_WIDE_TARGET static unsigned read_pair(
+      const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[2]) {
+    return wide_read_records<2>(text, edges, values);
+  }
+  [[gnu::noinline]] MORVALDE_WIDE_TARGET static bool read_one(
+      const char* text, const std::uint32_t* edges, std::uint32_t (&values)[kFieldsPerRecord]) {
+    return wide_read_record(text, edges, values);
+  }
+  MORVALDE_WIDE_TARGET static bool read_tokens(const RecordTokens& tokens,
+                                               std::uint32_t (&values)[kFieldsPerRecord]) {
+    return read_record_sse42(tokens, values);
+  }
+};
+
 MORVALDE_WIDE_TARGET std::size_t convert_stretch_avx512(const char* text, std::size_t size,
                                                         std::uint32_t* edges, std::size_t& count,
-                                                        OutputStream& output, StretchMemory&) {
-  static_assert(std::endian::native == std::endian::little);
-  static_assert(kEntrySize == sizeof(std::uint32_t) * kFieldsPerRecord);
-  count = wide_index_tokens(text, size, edges);
-  std::size_t taken = 0;
-  std::uint32_t values[kFieldsPerRecord];
-  while (taken + 2 * kFieldsPerRecord <= count) {
-    unsigned char* const room = output.reserve(2 * kEntrySize);
-    std::uint32_t* const both[2] = {reinterpret_cast<std::uint32_t*>(room),
-                                    reinterpret_cast<std::uint32_t*>(room + kEntrySize)};
-    const unsigned read = wide_read_records<2>(text, edges + 2 * taken, both);
-    if (!(read & 1)) {
-      if (!read_record_sse42(RecordTokens{text, edges + 2 * taken}, values))
-        return taken / kFieldsPerRecord;
-      store_entry(values, room);
-    }
-    const int records = read & 2 ? 2 : 1;
-    output.commit(records * kEntrySize);
-    taken += records * kFieldsPerRecord;
-  }
-  if (taken + kFieldsPerRecord <= count) {
-    const RecordTokens tokens{text, edges + 2 * taken};
-    if (wide_read_record(text, tokens.edges, values) || read_record_sse42(tokens, values)) {
-      store_entry(values, output.claim(kEntrySize));
-      taken += kFieldsPerRecord;
-    }
-  }
-  return taken / kFieldsPerRecord;
+                                                        OutputStream& output,
+                                                        StretchMemory& memory) {
+  return convert_stretch_by_forms<Avx512Readers>(text, size, edges, count, output, memory);
 }
 
 }  // namespace morvalde

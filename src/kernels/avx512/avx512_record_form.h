@@ -1,0 +1,247 @@
+// Reading a record by the form of a record before it, with AVX-512: the
+// shortcut of the AVX-512 record reader (avx512_record_scan.h) for files
+// whose columns keep one layout from record to record, as printf formats
+// such as %12.6f or %12.5e write them.  The idea and the checks are those
+// of the AVX2 kernel's form reader (avx2_record_form.h, whose top says why
+// they are enough): each token is loaded right-aligned, ending at its
+// lane's end, and the form, made from the layout of an earlier record,
+// says where its point, exponent mark and exponent sign stand; everything
+// else from its first digit on must be a digit.  Here the tokens take the
+// lanes of four registers as in the general reader (token i in lane i % 4
+// of register i / 4, lane 15 a copy of token 14), and what is one per
+// token (the lengths, the leading sign, the exponent's sign, the first
+// digit's limit) is done once for all sixteen, one token to an element.
+// The run-time check is avx512_runs_here() (kernel.h).
+#pragma once
+
+#include "kernels/avx512/avx512_record_scan.h"
+#include "kernels/record_layout.h"
+
+namespace morvalde {
+
+#if defined(MORVALDE_WIDE_RECORD_SCAN)
+
+namespace wide_record_scan_detail {
+
+// The form of a record's tokens, learnt from one record, for reading
+// others.  Places are those of a lane's bytes, 0 to 15, where a token ends
+// at 15.
+struct alignas(64) WideRecordForm {
+  // (t | mark_or) == mark_expected for every byte t of a lane that keeps
+  // the form: "." at the point, "e" with 0x20 at the mark (e or E), all
+  // ones elsewhere.
+  __m512i mark_or[4], mark_expected[4];
+  // Byte p of a lane: the place of the digit that goes to place p of the
+  // mantissa's digits, right-aligned (below zero: none).
+  __m512i mantissa_source[4];
+  // Registers 1 to 3: the places of the exponent's digits, right-aligned
+  // in doubleword r of each lane (as the general reader gathers them);
+  // 0x80 where none.
+  __m512i exponent_source[4];
+  // Per token: in byte 0, the first byte of its lane in its pair of
+  // registers (64 (r % 2) + 16 j, for register r's lane j); in byte 1,
+  // that of its exponent's sign (any byte of the lane when it has none).
+  __m512i sign_places;
+  __m512i digit_limit;      // per token: its first digit stands below this place
+  __m512i fraction;         // per token: its fraction's digits
+  __mmask16 exponent_sign;  // the tokens whose exponent has a sign
+  bool exponents;           // whether any token has an exponent
+};
+
+// Reads one record by `form`, its tokens' edges as wide_read_records takes
+// them, each token's 16 bytes before its end readable.  True when every
+// token has the form's layout; its values are then stored in
+// values[0...15), as wide_read_records stores them.  False leaves the
+// record to the general reader, and stores nothing.  kExponents is false
+// only for a form without exponents (a file written with %f alone), read
+// without the exponents' work and checks.
+template <bool kExponents>
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool read_by_form(
+    const char* text, const std::uint32_t* edges, const WideRecordForm& form,
+    std::uint32_t* values) {
+  const __m512i one = splat<kEveryDoubleword<1>>();
+  const __m512i byte = splat<kEveryDoubleword<0xFF>>();
+  // Each token's length from its edges, as the general reader takes them.
+  const __m512i even_edges =
+      _mm512_set_epi32(28, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odd_edges = _mm512_add_epi32(even_edges, one);
+  const __m512i low = _mm512_loadu_si512(edges);
+  const __m512i high = _mm512_maskz_loadu_epi32(0x3FFF, edges + 16);
+  const __m512i length = _mm512_sub_epi32(_mm512_permutex2var_epi32(low, odd_edges, high),
+                                          _mm512_permutex2var_epi32(low, even_edges, high));
+  __mmask16 refused =
+      _mm512_cmpgt_epu32_mask(length, splat<kEveryDoubleword<kMaxLength>>());
+
+  // The tokens right-aligned: each lane holds the 16 bytes that end where
+  // its token ends.
+  const auto lane = [&](int t) {
+    return _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(text + edges[2 * (t > 14 ? 14 : t) + 1] - 16));
+  };
+  __m512i text_of[4];
+  for (int r = 0; r < 4; ++r) {
+    const int i = 4 * r;
+    text_of[r] = _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
+                           lane(i + 2), 2),
+        lane(i + 3), 3);
+  }
+
+  // Each token's first place in its lane, and its first byte and the byte
+  // of its exponent's sign, one token to an element, by one permute of
+  // each pair of registers.  (A start past a refused token's lane makes a
+  // wrong index, harmless: the record is refused.)
+  const __m512i start = _mm512_sub_epi32(splat<kEveryDoubleword<kMaxLength>>(), length);
+  const __m512i sign_index = _mm512_add_epi32(form.sign_places, start);
+  const __m512i signs = _mm512_mask_blend_epi32(
+      0xFF00, _mm512_permutex2var_epi8(text_of[0], sign_index, text_of[1]),
+      _mm512_permutex2var_epi8(text_of[2], sign_index, text_of[3]));
+  const __m512i leading = _mm512_and_si512(signs, byte);
+  const __mmask16 minus = _mm512_cmpeq_epi32_mask(leading, splat<kEveryDoubleword<'-'>>());
+  const __mmask16 leading_sign =
+      minus | _mm512_cmpeq_epi32_mask(leading, splat<kEveryDoubleword<'+'>>());
+  // The mantissa's digits start after a leading sign.
+  const __m512i first_digit = _mm512_mask_add_epi32(start, leading_sign, start, one);
+  refused |= _mm512_cmpge_epi32_mask(first_digit, form.digit_limit);
+  __mmask16 negative_exponent = 0;
+  if (kExponents) {
+    const __m512i exponent_sign = _mm512_and_si512(_mm512_srli_epi32(signs, 8), byte);
+    const __mmask16 exponent_minus =
+        _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'-'>>());
+    const __mmask16 exponent_signed =
+        exponent_minus | _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'+'>>());
+    refused |= form.exponent_sign & ~exponent_signed;
+    negative_exponent = exponent_minus & form.exponent_sign;
+  }
+
+  // The bytes: the marks where the form has them, and the digits gathered,
+  // right-aligned, each a digit.
+  const __m512i nine = splat<kEveryByte<9>>();
+  __mmask64 wrong = 0;
+  __m512i digits[4];
+  __m512i exponent_digits = _mm512_setzero_si512();
+  for (int r = 0; r < 4; ++r) {
+    wrong |= _mm512_cmpneq_epi8_mask(_mm512_or_si512(text_of[r], form.mark_or[r]),
+                                     form.mark_expected[r]);
+    const __m512i raw = _mm512_sub_epi8(text_of[r], splat<kEveryByte<'0'>>());
+    const __m512i source = form.mantissa_source[r];
+    digits[r] = _mm512_maskz_shuffle_epi8(
+        _mm512_cmpge_epi8_mask(source, spread(first_digit, r)), raw, source);
+    wrong |= _mm512_cmpgt_epu8_mask(digits[r], nine);
+    if (kExponents && r > 0)
+      exponent_digits =
+          _mm512_or_si512(exponent_digits, _mm512_shuffle_epi8(raw, form.exponent_source[r]));
+  }
+  if (kExponents) wrong |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
+  if ((refused | wrong) != 0) return false;
+
+  const __m512i mantissa[2] = {lane_values(digits[0], digits[1]),
+                               lane_values(digits[2], digits[3])};
+  OpenValues open;
+  finish_record(mantissa, four_digit_groups(exponent_digits), minus, negative_exponent,
+                form.fraction, values, open);
+  settle_open_values(open, values);
+  return true;
+}
+
+// A layout's array (RecordLayout), one token to an element, token 15 a
+// copy of token 14.
+MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
+  const __m512i copy_last =
+      _mm512_set_epi32(14, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm512_permutexvar_epi32(copy_last, _mm512_load_si512(of));
+}
+
+}  // namespace wide_record_scan_detail
+
+// The form for wide_read_by_form of records of `layout` (as
+// learn_record_layout learns it).
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline void wide_form_of(
+    const RecordLayout& layout, wide_record_scan_detail::WideRecordForm& form) {
+  using namespace wide_record_scan_detail;
+  const __m512i x = layout_tokens(layout.exponent_part);  // the exponent part's length
+  const __m512i fraction = layout_tokens(layout.fraction_digits);
+  const __mmask16 has_point = _mm512_test_epi32_mask(layout_tokens(layout.has_point), _mm512_set1_epi32(-1));
+  const __m512i exponent_count = layout_tokens(layout.exponent_digits);
+  const __mmask16 sign = _mm512_test_epi32_mask(layout_tokens(layout.exponent_sign), _mm512_set1_epi32(-1));
+  // The point and what follows it, or the exponent part alone.
+  const __m512i suffix = _mm512_mask_add_epi32(x, has_point, x, _mm512_add_epi32(fraction, _mm512_set1_epi32(1)));
+  // Per token, counted from a lane's start, as bytes:
+  //  F  16 less the fraction's digits, 0 without a point: the mantissa's
+  //     places below it skip the point;
+  //  E  15 less the exponent's digits: its digits stand above;
+  //  P  the point's place (0xFF: none), M the mark's (16: none), and
+  //  S  the exponent sign's place (0: none, unused).
+  const __m512i f = _mm512_maskz_sub_epi32(has_point, _mm512_set1_epi32(16), fraction);
+  const __m512i e = _mm512_sub_epi32(_mm512_set1_epi32(15), exponent_count);
+  const __m512i point_at =
+      _mm512_mask_sub_epi32(_mm512_set1_epi32(0xFF), has_point, _mm512_sub_epi32(_mm512_set1_epi32(15), x), fraction);
+  const __m512i mark_at = _mm512_sub_epi32(_mm512_set1_epi32(16), x);
+  const __m512i sign_at = _mm512_maskz_sub_epi32(sign, _mm512_set1_epi32(17), x);
+  // The first digit stands below the suffix, or at the point when digits
+  // follow it (".5").
+  form.digit_limit = _mm512_mask_add_epi32(
+      _mm512_sub_epi32(_mm512_set1_epi32(16), suffix),
+      _mm512_cmpgt_epi32_mask(fraction, _mm512_setzero_si512()),
+      _mm512_sub_epi32(_mm512_set1_epi32(16), suffix), _mm512_set1_epi32(1));
+  form.fraction = fraction;
+  form.exponent_sign = sign;
+  form.exponents = _mm512_test_epi32_mask(x, x) != 0;
+  const __m512i lane_first =
+      _mm512_set_epi32(112, 96, 80, 64, 48, 32, 16, 0, 112, 96, 80, 64, 48, 32, 16, 0);
+  form.sign_places = _mm512_or_si512(
+      lane_first, _mm512_slli_epi32(_mm512_add_epi32(lane_first, sign_at), 8));
+
+  const __m512i place = _mm512_set4_epi32(0x0F0E0D0C, 0x0B0A0908, 0x07060504, 0x03020100);
+  // In byte k of each doubleword, 12 + k: an exponent's digits stand at
+  // places 12 to 15.
+  const __m512i exponent_place = _mm512_set1_epi32(0x0F0E0D0C);
+  const __m512i ones = _mm512_set1_epi8(-1);
+  for (int r = 0; r < 4; ++r) {
+    const __m512i xr = spread(x, r);
+    const __m512i taken = _mm512_sub_epi8(place, xr);
+    form.mantissa_source[r] = _mm512_mask_sub_epi8(taken, _mm512_cmpgt_epi8_mask(spread(f, r), place),
+                                                   taken, _mm512_set1_epi8(1));
+    // Doubleword r of each lane, its byte k taking place 12 + k when that
+    // holds an exponent digit.
+    const __mmask64 in_doubleword = (std::uint64_t{0xF} << (4 * r)) * 0x0001000100010001;
+    form.exponent_source[r] = _mm512_mask_blend_epi8(
+        r > 0 ? in_doubleword & _mm512_cmpgt_epi8_mask(exponent_place, spread(e, r)) : 0,
+        _mm512_set1_epi8(static_cast<char>(0x80)), exponent_place);
+    const __mmask64 at_point = _mm512_cmpeq_epi8_mask(place, spread(point_at, r));
+    const __mmask64 at_mark = _mm512_cmpeq_epi8_mask(place, spread(mark_at, r));
+    form.mark_or[r] = _mm512_mask_mov_epi8(
+        _mm512_mask_mov_epi8(ones, at_point, _mm512_setzero_si512()), at_mark,
+        _mm512_set1_epi8(0x20));
+    form.mark_expected[r] = _mm512_mask_mov_epi8(
+        _mm512_mask_mov_epi8(ones, at_point, _mm512_set1_epi8('.')), at_mark,
+        _mm512_set1_epi8('e'));
+  }
+}
+
+// Learns the form of the record whose tokens' edges are at `edges` (as
+// wide_read_records takes them) into `form`, for wide_read_by_form.  False,
+// with `form` unspecified, when learn_record_layout refuses the record.
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_learn_form(
+    const char* text, const std::uint32_t* edges,
+    wide_record_scan_detail::WideRecordForm& form) {
+  RecordLayout layout;
+  if (!learn_record_layout(text, edges, layout)) return false;
+  wide_form_of(layout, form);
+  return true;
+}
+
+// Reads the record whose tokens' edges are at `edges` by `form`: true when
+// it was read, its values stored in values[0...15) as wide_read_records
+// stores them.  Each token's 16 bytes before its end must be readable.
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_read_by_form(
+    const char* text, const std::uint32_t* edges,
+    const wide_record_scan_detail::WideRecordForm& form, std::uint32_t* values) {
+  using namespace wide_record_scan_detail;
+  return form.exponents ? read_by_form<true>(text, edges, form, values)
+                        : read_by_form<false>(text, edges, form, values);
+}
+
+#endif
+
+}  // namespace morvalde
