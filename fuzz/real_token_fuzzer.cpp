@@ -74,11 +74,13 @@ MORVALDE_WIDE_TARGET bool read_avx512_by_form(const std::string& token,
   const std::string text = record_of(token, size, fields_of(twin) + "\n");
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   morvalde::wide_record_scan_detail::WideRecordForm form;
+  std::uint32_t* const out[1] = {values};
   return morvalde::wide_index_tokens(text.data(), size, edges.data()) ==
              2 * morvalde::kFieldsPerRecord &&
          morvalde::wide_learn_form(text.data(), edges.data(), form) &&
-         morvalde::wide_read_by_form(text.data(), edges.data() + 2 * morvalde::kFieldsPerRecord,
-                                     form, values);
+         morvalde::wide_read_by_form<1>(text.data(),
+                                        edges.data() + 2 * morvalde::kFieldsPerRecord, form,
+                                        out) != 0;
 }
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)

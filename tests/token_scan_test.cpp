@@ -202,8 +202,9 @@ MORVALDE_WIDE_TARGET unsigned read_avx512_pair(const char* text, const std::uint
 MORVALDE_WIDE_TARGET bool read_avx512_by_form(const char* text, const std::uint32_t* edges,
                                               std::uint32_t (&values)[kFieldsPerRecord]) {
   wide_record_scan_detail::WideRecordForm form;
+  std::uint32_t* const out[1] = {values};
   return wide_learn_form(text, edges, form) &&
-         wide_read_by_form(text, edges + 2 * kFieldsPerRecord, form, values);
+         wide_read_by_form<1>(text, edges + 2 * kFieldsPerRecord, form, out) != 0;
 }
 #endif
 

@@ -37,8 +37,9 @@ namespace morvalde {
 //                                    entry's room or room past the last);
 //   index(text, size, edges)         the token index, as index_tokens;
 //   form_of(layout, form)            the form of a learnt layout;
-//   read_by_form(text, edges, form, values)   one record by the form: true
-//                                    when read, nothing stored otherwise;
+//   read_by_form(text, edges, form, values)   two records by the form:
+//                                    bit n set when record n was read (the
+//                                    second counts only after the first);
 //   read_pair(text, edges, values)   two records the general way: bit n
 //                                    set when record n was read;
 //   read_one(text, edges, values)    one record the general way, into an
@@ -65,24 +66,28 @@ template <class Readers>
     // The form reads the 16 bytes before each token's end: those of the
     // first token of a stretch may lie before its text.
     if (memory.has_layout && edges[2 * taken + 1] >= 16) {
-      unsigned char* const room = output.reserve(kStoredSize);
-      if (Readers::read_by_form(text, edges + 2 * taken, form, values_at(room))) {
-        output.commit(kEntrySize);
-        taken += kFieldsPerRecord;
-        if (++form_run == 2) {
-          memory.layout_paid = true;
-          memory.learning_pause = 0;
-          may_learn = true;
+      unsigned char* const room = output.reserve(kEntrySize + kStoredSize);
+      std::uint32_t* const both[2] = {values_at(room), values_at(room + kEntrySize)};
+      const unsigned read = Readers::read_by_form(text, edges + 2 * taken, form, both);
+      const int records = read & 1 ? 1 + (read >> 1 & 1) : 0;  // those read before a refused one
+      output.commit(records * kEntrySize);
+      taken += records * kFieldsPerRecord;
+      if (form_run < 2 && form_run + records >= 2) {
+        memory.layout_paid = true;
+        memory.learning_pause = 0;
+        may_learn = true;
+      }
+      form_run += records;
+      if (records < 2) {
+        memory.has_layout = false;
+        if (!memory.layout_paid) {
+          memory.learning_pause =
+              std::min(2 * memory.learning_pause + 1, StretchMemory::kMaxLearningPause);
+          memory.stretches_to_wait = memory.learning_pause;
+          may_learn = false;
         }
-        continue;
       }
-      memory.has_layout = false;
-      if (!memory.layout_paid) {
-        memory.learning_pause =
-            std::min(2 * memory.learning_pause + 1, StretchMemory::kMaxLearningPause);
-        memory.stretches_to_wait = memory.learning_pause;
-        may_learn = false;
-      }
+      continue;
     }
     unsigned char* const room = output.reserve(kEntrySize + kStoredSize);
     std::uint32_t* const both[2] = {values_at(room), values_at(room + kEntrySize)};

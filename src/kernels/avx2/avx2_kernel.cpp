@@ -39,9 +39,13 @@ struct Avx2Readers {
   MORVALDE_AVX2_TARGET static void form_of(const RecordLayout& layout, Form& form) {
     avx2_form_of(layout, form);
   }
-  [[gnu::noinline]] MORVALDE_AVX2_TARGET static bool read_by_form(const char* text, const std::uint32_t* edges,
-                                                const Form& form, std::uint32_t* values) {
-    return avx2_read_by_form(text, edges, form, values);
+  // One record after the other: two read in interleaved steps were no
+  // faster here.
+  [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_by_form(
+      const char* text, const std::uint32_t* edges, const Form& form,
+      std::uint32_t* const (&values)[2]) {
+    if (!avx2_read_by_form(text, edges, form, values[0])) return 0;
+    return avx2_read_by_form(text, edges + 2 * kFieldsPerRecord, form, values[1]) ? 3 : 1;
   }
   [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_pair(const char* text, const std::uint32_t* edges,
                                                  std::uint32_t* const (&values)[2]) {

@@ -40,11 +40,10 @@ struct Avx512Readers {
   MORVALDE_WIDE_TARGET static void form_of(const RecordLayout& layout, Form& form) {
     wide_form_of(layout, form);
   }
-  [[gnu::noinline]] MORVALDE_WIDE_TARGET static bool read_by_form(const char* text,
-                                                                  const std::uint32_t* edges,
-                                                                  const Form& form,
-                                                                  std::uint32_t* values) {
-    return wide_read_by_form(text, edges, form, values);
+  [[gnu::noinline]] MORVALDE_WIDE_TARGET static unsigned read_by_form(
+      const char* text, const std::uint32_t* edges, const Form& form,
+      std::uint32_t* const (&values)[2]) {
+    return wide_read_by_form<2>(text, edges, form, values);
   }
   [[gnu::noinline]] MORVALDE_WIDE_TARGET static unsigned read_pair(
       const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[2]) {

@@ -48,100 +48,129 @@ struct alignas(64) WideRecordForm {
   bool exponents;           // whether any token has an exponent
 };
 
-// Reads one record by `form`, its tokens' edges as wide_read_records takes
-// them, each token's 16 bytes before its end readable.  True when every
-// token has the form's layout; its values are then stored in
-// values[0...15), as wide_read_records stores them.  False leaves the
-// record to the general reader, and stores nothing.  kExponents is false
-// only for a form without exponents (a file written with %f alone), read
-// without the exponents' work and checks.
-template <bool kExponents>
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool read_by_form(
+// Reads N consecutive records by `form`, their tokens' edges as
+// wide_read_records takes them, each token's 16 bytes before its end
+// readable, record n's values stored in values[n][0...15) as
+// wide_read_records stores them.  Returns a mask with bit n set when
+// record n has the form's layout and was read; the values of a record not
+// read are unspecified.  kExponents is false only for a form without
+// exponents (a file written with %f alone), read without the exponents'
+// work and checks.  As in wide_read_records, each step is done for every
+// record before the next, so that the processor works on one while the
+// other waits for its results.
+template <bool kExponents, int N>
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned read_by_form(
     const char* text, const std::uint32_t* edges, const WideRecordForm& form,
-    std::uint32_t* values) {
+    std::uint32_t* const (&values)[N]) {
   const __m512i one = splat<kEveryDoubleword<1>>();
   const __m512i byte = splat<kEveryDoubleword<0xFF>>();
   // Each token's length from its edges, as the general reader takes them.
   const __m512i even_edges =
       _mm512_set_epi32(28, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
   const __m512i odd_edges = _mm512_add_epi32(even_edges, one);
-  const __m512i low = _mm512_loadu_si512(edges);
-  const __m512i high = _mm512_maskz_loadu_epi32(0x3FFF, edges + 16);
-  const __m512i length = _mm512_sub_epi32(_mm512_permutex2var_epi32(low, odd_edges, high),
-                                          _mm512_permutex2var_epi32(low, even_edges, high));
-  __mmask16 refused =
-      _mm512_cmpgt_epu32_mask(length, splat<kEveryDoubleword<kMaxLength>>());
+  __m512i start[N];
+  __mmask16 refused[N];
+  for (int n = 0; n < N; ++n) {
+    const std::uint32_t* e = edges + 2 * kRecordTokens * n;
+    const __m512i low = _mm512_loadu_si512(e);
+    const __m512i high = _mm512_maskz_loadu_epi32(0x3FFF, e + 16);
+    const __m512i length = _mm512_sub_epi32(_mm512_permutex2var_epi32(low, odd_edges, high),
+                                            _mm512_permutex2var_epi32(low, even_edges, high));
+    refused[n] = _mm512_cmpgt_epu32_mask(length, splat<kEveryDoubleword<kMaxLength>>());
+    // Each token's first place in its lane.
+    start[n] = _mm512_sub_epi32(splat<kEveryDoubleword<kMaxLength>>(), length);
+  }
 
   // The tokens right-aligned: each lane holds the 16 bytes that end where
   // its token ends.
-  const auto lane = [&](int t) {
-    return _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(text + edges[2 * (t > 14 ? 14 : t) + 1] - 16));
-  };
-  __m512i text_of[4];
-  for (int r = 0; r < 4; ++r) {
-    const int i = 4 * r;
-    text_of[r] = _mm512_inserti32x4(
-        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
-                           lane(i + 2), 2),
-        lane(i + 3), 3);
+  __m512i text_of[N][4];
+  for (int n = 0; n < N; ++n) {
+    const std::uint32_t* e = edges + 2 * kRecordTokens * n;
+    const auto lane = [&](int t) {
+      return _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(text + e[2 * (t > 14 ? 14 : t) + 1] - 16));
+    };
+    for (int r = 0; r < 4; ++r) {
+      const int i = 4 * r;
+      text_of[n][r] = _mm512_inserti32x4(
+          _mm512_inserti32x4(
+              _mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1), lane(i + 2),
+              2),
+          lane(i + 3), 3);
+    }
   }
 
-  // Each token's first place in its lane, and its first byte and the byte
-  // of its exponent's sign, one token to an element, by one permute of
-  // each pair of registers.  (A start past a refused token's lane makes a
-  // wrong index, harmless: the record is refused.)
-  const __m512i start = _mm512_sub_epi32(splat<kEveryDoubleword<kMaxLength>>(), length);
-  const __m512i sign_index = _mm512_add_epi32(form.sign_places, start);
-  const __m512i signs = _mm512_mask_blend_epi32(
-      0xFF00, _mm512_permutex2var_epi8(text_of[0], sign_index, text_of[1]),
-      _mm512_permutex2var_epi8(text_of[2], sign_index, text_of[3]));
-  const __m512i leading = _mm512_and_si512(signs, byte);
-  const __mmask16 minus = _mm512_cmpeq_epi32_mask(leading, splat<kEveryDoubleword<'-'>>());
-  const __mmask16 leading_sign =
-      minus | _mm512_cmpeq_epi32_mask(leading, splat<kEveryDoubleword<'+'>>());
-  // The mantissa's digits start after a leading sign.
-  const __m512i first_digit = _mm512_mask_add_epi32(start, leading_sign, start, one);
-  refused |= _mm512_cmpge_epi32_mask(first_digit, form.digit_limit);
-  __mmask16 negative_exponent = 0;
-  if (kExponents) {
-    const __m512i exponent_sign = _mm512_and_si512(_mm512_srli_epi32(signs, 8), byte);
-    const __mmask16 exponent_minus =
-        _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'-'>>());
-    const __mmask16 exponent_signed =
-        exponent_minus | _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'+'>>());
-    refused |= form.exponent_sign & ~exponent_signed;
-    negative_exponent = exponent_minus & form.exponent_sign;
+  // Each token's first byte and the byte of its exponent's sign, one token
+  // to an element, by one permute of each pair of registers.  (A start
+  // past a refused token's lane makes a wrong index, harmless: the record
+  // is refused.)
+  __m512i first_digit[N];
+  __mmask16 minus[N], negative_exponent[N];
+  for (int n = 0; n < N; ++n) {
+    const __m512i sign_index = _mm512_add_epi32(form.sign_places, start[n]);
+    const __m512i signs = _mm512_mask_blend_epi32(
+        0xFF00, _mm512_permutex2var_epi8(text_of[n][0], sign_index, text_of[n][1]),
+        _mm512_permutex2var_epi8(text_of[n][2], sign_index, text_of[n][3]));
+    const __m512i leading = _mm512_and_si512(signs, byte);
+    minus[n] = _mm512_cmpeq_epi32_mask(leading, splat<kEveryDoubleword<'-'>>());
+    const __mmask16 leading_sign =
+        minus[n] | _mm512_cmpeq_epi32_mask(leading, splat<kEveryDoubleword<'+'>>());
+    // The mantissa's digits start after a leading sign.
+    first_digit[n] = _mm512_mask_add_epi32(start[n], leading_sign, start[n], one);
+    refused[n] |= _mm512_cmpge_epi32_mask(first_digit[n], form.digit_limit);
+    negative_exponent[n] = 0;
+    if (kExponents) {
+      const __m512i exponent_sign = _mm512_and_si512(_mm512_srli_epi32(signs, 8), byte);
+      const __mmask16 exponent_minus =
+          _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'-'>>());
+      const __mmask16 exponent_signed =
+          exponent_minus |
+          _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'+'>>());
+      refused[n] |= form.exponent_sign & ~exponent_signed;
+      negative_exponent[n] = exponent_minus & form.exponent_sign;
+    }
   }
 
   // The bytes: the marks where the form has them, and the digits gathered,
   // right-aligned, each a digit.
   const __m512i nine = splat<kEveryByte<9>>();
-  __mmask64 wrong = 0;
-  __m512i digits[4];
-  __m512i exponent_digits = _mm512_setzero_si512();
-  for (int r = 0; r < 4; ++r) {
-    wrong |= _mm512_cmpneq_epi8_mask(_mm512_or_si512(text_of[r], form.mark_or[r]),
-                                     form.mark_expected[r]);
-    const __m512i raw = _mm512_sub_epi8(text_of[r], splat<kEveryByte<'0'>>());
-    const __m512i source = form.mantissa_source[r];
-    digits[r] = _mm512_maskz_shuffle_epi8(
-        _mm512_cmpge_epi8_mask(source, spread(first_digit, r)), raw, source);
-    wrong |= _mm512_cmpgt_epu8_mask(digits[r], nine);
-    if (kExponents && r > 0)
-      exponent_digits =
-          _mm512_or_si512(exponent_digits, _mm512_shuffle_epi8(raw, form.exponent_source[r]));
+  __mmask64 wrong[N];
+  __m512i mantissa[N][2], exponent_groups[N];
+  for (int n = 0; n < N; ++n) {
+    wrong[n] = 0;
+    __m512i digits[4];
+    __m512i exponent_digits = _mm512_setzero_si512();
+    for (int r = 0; r < 4; ++r) {
+      wrong[n] |= _mm512_cmpneq_epi8_mask(_mm512_or_si512(text_of[n][r], form.mark_or[r]),
+                                          form.mark_expected[r]);
+      const __m512i raw = _mm512_sub_epi8(text_of[n][r], splat<kEveryByte<'0'>>());
+      const __m512i source = form.mantissa_source[r];
+      digits[r] = _mm512_maskz_shuffle_epi8(
+          _mm512_cmpge_epi8_mask(source, spread(first_digit[n], r)), raw, source);
+      wrong[n] |= _mm512_cmpgt_epu8_mask(digits[r], nine);
+      if (kExponents && r > 0)
+        exponent_digits =
+            _mm512_or_si512(exponent_digits, _mm512_shuffle_epi8(raw, form.exponent_source[r]));
+    }
+    mantissa[n][0] = lane_values(digits[0], digits[1]);
+    mantissa[n][1] = lane_values(digits[2], digits[3]);
+    exponent_groups[n] = _mm512_setzero_si512();
+    if (kExponents) {
+      wrong[n] |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
+      exponent_groups[n] = four_digit_groups(exponent_digits);
+    }
   }
-  if (kExponents) wrong |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
-  if ((refused | wrong) != 0) return false;
 
-  const __m512i mantissa[2] = {lane_values(digits[0], digits[1]),
-                               lane_values(digits[2], digits[3])};
-  OpenValues open;
-  finish_record(mantissa, four_digit_groups(exponent_digits), minus, negative_exponent,
-                form.fraction, values, open);
-  settle_open_values(open, values);
-  return true;
+  unsigned taken = 0;
+  OpenValues open[N];
+  for (int n = 0; n < N; ++n) {
+    if ((refused[n] | wrong[n]) != 0) continue;
+    taken |= 1u << n;
+    finish_record(mantissa[n], exponent_groups[n], minus[n], negative_exponent[n],
+                  form.fraction, values[n], open[n]);
+  }
+  for (int n = 0; n < N; ++n) settle_open_values(open[n], values[n]);
+  return taken;
 }
 
 // A layout's array (RecordLayout), one token to an element, token 15 a
@@ -231,15 +260,17 @@ MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
   return true;
 }
 
-// Reads the record whose tokens' edges are at `edges` by `form`: true when
-// it was read, its values stored in values[0...15) as wide_read_records
-// stores them.  Each token's 16 bytes before its end must be readable.
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_read_by_form(
+// Reads the N records whose tokens' edges start at `edges` by `form`: bit
+// n of the result set when record n was read, its values stored in
+// values[n][0...15) as wide_read_records stores them.  Each token's 16
+// bytes before its end must be readable.
+template <int N>
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned wide_read_by_form(
     const char* text, const std::uint32_t* edges,
-    const wide_record_scan_detail::WideRecordForm& form, std::uint32_t* values) {
+    const wide_record_scan_detail::WideRecordForm& form, std::uint32_t* const (&values)[N]) {
   using namespace wide_record_scan_detail;
-  return form.exponents ? read_by_form<true>(text, edges, form, values)
-                        : read_by_form<false>(text, edges, form, values);
+  return form.exponents ? read_by_form<true, N>(text, edges, form, values)
+                        : read_by_form<false, N>(text, edges, form, values);
 }
 
 #endif
