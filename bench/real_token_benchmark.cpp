@@ -60,7 +60,8 @@ std::string tokens(const std::string& style) {
 
 // Records of four integers and eleven reals of one style, kTokens tokens
 // in all.  The style "results" is that of a results file: ten reals fixed,
-// the last with an exponent.
+// the last with an exponent; "plane" is that of a plane analysis, the same
+// with the four out-of-plane stresses (s13, s23, s31, s32) all zeros.
 std::string records(const std::string& style) {
   std::mt19937_64 random(42);
   std::string text;
@@ -68,7 +69,13 @@ std::string records(const std::string& style) {
     for (int j = 0; j < 4; ++j) text += std::to_string(random() % 100000) + ' ';
     for (int j = 4; j < morvalde::kFieldsPerRecord; ++j) {
       const bool last = j == morvalde::kFieldsPerRecord - 1;
-      const std::string column = style != "results" ? style : last ? "exponent" : "fixed";
+      const bool out_of_plane = j == 6 || j == 9 || j == 10 || j == 11;
+      if (style == "plane" && out_of_plane) {
+        text += "0.000000 ";
+        continue;
+      }
+      const bool results = style == "results" || style == "plane";
+      const std::string column = !results ? style : last ? "exponent" : "fixed";
       text += one_token(column, random) + ' ';
     }
     text += '\n';
@@ -155,7 +162,7 @@ void kernel_records(benchmark::State& state, const morvalde::Kernel* kernel,
 
 const bool kKernelBenchmarks = [] {
   for (const morvalde::Kernel& kernel : morvalde::built_kernels())
-    for (const char* style : {"results", "fixed", "scientific", "shortest"})
+    for (const char* style : {"results", "plane", "fixed", "scientific", "shortest"})
       benchmark::RegisterBenchmark(
           (std::string("kernel_records/") + kernel.name + "/" + style).c_str(), kernel_records,
           &kernel, std::string(style));
