@@ -168,10 +168,12 @@ MORVALDE_AVX2_TARGET inline __m256d to_double(__m256i w) {
 }
 
 // The fast conversion of binary32_fast.h in four lanes: the binary32
-// magnitudes of w * 10^q, and a mask of the lanes it settles (w nonzero, q
-// in the table's range, the product normal and clear of a midpoint), one
+// magnitudes of w * 10^q, and a mask of the lanes it settles (q in the
+// table's range, the product clear of a midpoint, and normal or zero), one
 // bit a lane.  The product is the scalar conversion's to the bit, so a
-// lane it settles holds what that gives.
+// lane it settles holds what that gives; a zero w gives a zero product,
+// the scalar conversion's zero, so that columns of zeros ("0.000000") need
+// no scalar conversion.
 MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settled) {
   using namespace binary32_fast_detail;
   constexpr int kLastPower = kMaxFastExponent - kMinFastExponent;
@@ -200,11 +202,9 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
   const __m256i clear = _mm256_or_si256(
       _mm256_cmpgt_epi64(_mm256_setzero_si256(), off_half),
       _mm256_cmpgt_epi64(off_half, splat<2 * kFastMargin>()));
-  const __m256i nonzero = _mm256_xor_si256(_mm256_cmpeq_epi64(w, _mm256_setzero_si256()),
-                                           splat<~std::uint64_t{0}>());
-  const __m256i fast = _mm256_and_si256(_mm256_cvtepi32_epi64(in_range), nonzero);
-  settled = _mm256_movemask_pd(
-      _mm256_castsi256_pd(_mm256_and_si256(_mm256_and_si256(fast, normal), clear)));
+  const __m256i zero = _mm256_cmpeq_epi64(w, _mm256_setzero_si256());
+  settled = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(
+      _mm256_and_si256(_mm256_cvtepi32_epi64(in_range), clear), _mm256_or_si256(normal, zero))));
   return _mm256_cvtpd_ps(product);
 }
 

@@ -179,20 +179,21 @@ MORVALDE_WIDE_TARGET inline __m512d powers_of_ten(__m512i index) {
 }
 
 // The fast conversion of binary32_fast.h in eight lanes: the binary32
-// magnitudes of w * 10^q, and the lanes it settles (w nonzero, q in the
-// table's range, the product normal and clear of a midpoint).  The power
-// carries one rounding more than the scalar conversion's, four in all with
-// w's and the product's: under 5 units in the last place of the product,
-// far inside kFastMargin.  So a lane it settles holds the correctly
-// rounded value, the one the scalar conversion gives.
+// magnitudes of w * 10^q, and the lanes it settles (q in the table's range,
+// the product clear of a midpoint, and normal or zero).  The power carries
+// one rounding more than the scalar conversion's, four in all with w's and
+// the product's: under 5 units in the last place of the product, far
+// inside kFastMargin.  So a lane it settles holds the correctly rounded
+// value, the one the scalar conversion gives; a zero w gives a zero
+// product, the scalar conversion's zero, so that columns of zeros
+// ("0.000000") need no scalar conversion.
 MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8& settled) {
   using namespace binary32_fast_detail;
   const __m512i power_index =
       _mm512_sub_epi64(q, splat<static_cast<std::uint64_t>(kMinFastExponent)>());
-  const __mmask8 fast =
-      _mm512_cmple_epu64_mask(power_index,
-                              splat<kMaxFastExponent - kMinFastExponent>()) &
-      _mm512_test_epi64_mask(w, w);
+  const __mmask8 in_range =
+      _mm512_cmple_epu64_mask(power_index, splat<kMaxFastExponent - kMinFastExponent>());
+  const __mmask8 zero = _mm512_testn_epi64_mask(w, w);
   const __m512d power = powers_of_ten(power_index);
   const __m512d product = _mm512_mul_pd(_mm512_cvtepu64_pd(w), power);
   const __m512i raw = _mm512_castpd_si512(product);
@@ -204,7 +205,7 @@ MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8&
       _mm512_sub_epi64(_mm512_and_si512(raw, splat<kDroppedMask>()),
                        splat<kHalf - kFastMargin>()),
       splat<2 * kFastMargin>());
-  settled = fast & normal & clear_of_midpoint;
+  settled = in_range & (normal | zero) & clear_of_midpoint;
   return _mm512_cvtpd_ps(product);
 }
 
