@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes read as a sequence of real fields, by the
 // field read (block size from the first byte) and by the in-buffer readers
-// of every kernel the processor runs (the AVX2 kernel's reading by form
-// among them), each token's pattern compared with the exact reference.
+// of every kernel the processor runs (the AVX2 and AVX-512 kernels'
+// reading by form among them), each token's pattern compared with the
+// exact reference.
 #include <algorithm>
 #include <bit>
 #include <cstddef>

@@ -450,7 +450,6 @@ TEST_P(RecordReader, AgreesWithPortableReadersOnRandomRecords) {
 // read by it, whatever its digits and leading sign; any other is left to
 // the general reader.
 TEST_P(RecordReader, ByFormTakesTheFormsTokensOnly) {
-  if (GetParam().read_by_form == nullptr) GTEST_SKIP() << "this reader learns no forms";
   struct Case {
     std::string learnt, token;
     bool by_form;
@@ -516,7 +515,6 @@ TEST_P(RecordReader, ByFormTakesTheFormsTokensOnly) {
 // changed.  What the form takes is what the portable readers read, and it
 // takes most of them.
 TEST_P(RecordReader, ByFormAgreesWithPortableReadersOnRandomTwins) {
-  if (GetParam().read_by_form == nullptr) GTEST_SKIP() << "this reader learns no forms";
   std::mt19937_64 random(5);
   const auto digits = [&](std::size_t n) {
     std::string out;

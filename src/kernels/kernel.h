@@ -17,12 +17,12 @@ namespace morvalde {
 class OutputStream;
 
 // What a stretch converter keeps from one stretch to the next, in the
-// reader that calls it.  The AVX2 kernel keeps the layout it reads records
-// by (record_layout.h), and when it may learn one again: a layout that
-// fails before it has read two records in a row makes it wait 1, 3, 7 and
-// up to kMaxLearningPause stretches before it learns the next, so that a
-// file whose layout changes from record to record pays for few.  The other
-// kernels keep nothing.
+// reader that calls it.  The AVX2 and AVX-512 kernels keep the layout they
+// read records by (record_layout.h, form_stretch.h), and when they may
+// learn one again: a layout that fails before it has read two records in a
+// row makes them wait 1, 3, 7 and up to kMaxLearningPause stretches before
+// they learn the next, so that a file whose layout changes from record to
+// record pays for few.  The other kernels keep nothing.
 struct StretchMemory {
   static constexpr int kMaxLearningPause = 63;
   RecordLayout layout;

@@ -1,5 +1,6 @@
 // The layout of a record's tokens counted from each token's end, for the
-// record readers that read later records by it (the AVX2 kernel's forms).
+// record readers that read later records by it (the AVX2 and AVX-512
+// kernels' forms).
 // A column written with a fixed printf format ends each of its tokens the
 // same way ("." and six digits, or "E", a sign and two digits); only the
 // digits before the point and a leading sign vary.  The layout is learnt

@@ -47,12 +47,12 @@ struct Avx2Readers {
     if (!avx2_read_by_form(text, edges, form, values[0])) return 0;
     return avx2_read_by_form(text, edges + 2 * kFieldsPerRecord, form, values[1]) ? 3 : 1;
   }
-  [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_pair(const char* text, const std::uint32_t* edges,
-                                                 std::uint32_t* const (&values)[2]) {
+  [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_pair(
+      const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[2]) {
     return avx2_read_records<2>(text, edges, values);
   }
-  [[gnu::noinline]] MORVALDE_AVX2_TARGET static bool read_one(const char* text, const std::uint32_t* edges,
-                                            std::uint32_t (&values)[kFieldsPerRecord]) {
+  [[gnu::noinline]] MORVALDE_AVX2_TARGET static bool read_one(
+      const char* text, const std::uint32_t* edges, std::uint32_t (&values)[kFieldsPerRecord]) {
     return avx2_read_record(text, edges, values);
   }
   MORVALDE_AVX2_TARGET static bool read_tokens(const RecordTokens& tokens,
@@ -63,8 +63,7 @@ struct Avx2Readers {
 
 MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
-                                                      OutputStream& output,
-                                                      StretchMemory& memory) {
+                                                      OutputStream& output, StretchMemory& memory) {
   return convert_stretch_by_forms<Avx2Readers>(text, size, edges, count, output, memory);
 }
 

@@ -1,8 +1,8 @@
 // The kernel of processors with AVX-512 (its byte, doubleword,
 // conflict-detection and byte-permute sets: AMD Zen 4 and later, Intel Ice
 // Lake and later): the token edges packed by byte compression, and two
-// records read at once by avx512_record_scan.h, or one by the form of the
-// record before (avx512_record_form.h).
+// records read at once by avx512_record_scan.h, or by the form of a record
+// before them (avx512_record_form.h).
 #include <bit>
 
 #include "kernels/avx512/avx512_record_form.h"

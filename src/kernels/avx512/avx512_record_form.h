@@ -93,9 +93,8 @@ template <bool kExponents, int N>
     for (int r = 0; r < 4; ++r) {
       const int i = 4 * r;
       text_of[n][r] = _mm512_inserti32x4(
-          _mm512_inserti32x4(
-              _mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1), lane(i + 2),
-              2),
+          _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
+                             lane(i + 2), 2),
           lane(i + 3), 3);
     }
   }
@@ -124,8 +123,7 @@ template <bool kExponents, int N>
       const __mmask16 exponent_minus =
           _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'-'>>());
       const __mmask16 exponent_signed =
-          exponent_minus |
-          _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'+'>>());
+          exponent_minus | _mm512_cmpeq_epi32_mask(exponent_sign, splat<kEveryDoubleword<'+'>>());
       refused[n] |= form.exponent_sign & ~exponent_signed;
       negative_exponent[n] = exponent_minus & form.exponent_sign;
     }
@@ -166,8 +164,8 @@ template <bool kExponents, int N>
   for (int n = 0; n < N; ++n) {
     if ((refused[n] | wrong[n]) != 0) continue;
     taken |= 1u << n;
-    finish_record(mantissa[n], exponent_groups[n], minus[n], negative_exponent[n],
-                  form.fraction, values[n], open[n]);
+    finish_record(mantissa[n], exponent_groups[n], minus[n], negative_exponent[n], form.fraction,
+                  values[n], open[n]);
   }
   for (int n = 0; n < N; ++n) settle_open_values(open[n], values[n]);
   return taken;
@@ -176,8 +174,7 @@ template <bool kExponents, int N>
 // A layout's array (RecordLayout), one token to an element, token 15 a
 // copy of token 14.
 MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
-  const __m512i copy_last =
-      _mm512_set_epi32(14, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i copy_last = _mm512_set_epi32(14, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   return _mm512_permutexvar_epi32(copy_last, _mm512_load_si512(of));
 }
 
@@ -190,11 +187,14 @@ MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
   using namespace wide_record_scan_detail;
   const __m512i x = layout_tokens(layout.exponent_part);  // the exponent part's length
   const __m512i fraction = layout_tokens(layout.fraction_digits);
-  const __mmask16 has_point = _mm512_test_epi32_mask(layout_tokens(layout.has_point), _mm512_set1_epi32(-1));
+  const __mmask16 has_point =
+      _mm512_test_epi32_mask(layout_tokens(layout.has_point), _mm512_set1_epi32(-1));
   const __m512i exponent_count = layout_tokens(layout.exponent_digits);
-  const __mmask16 sign = _mm512_test_epi32_mask(layout_tokens(layout.exponent_sign), _mm512_set1_epi32(-1));
+  const __mmask16 sign =
+      _mm512_test_epi32_mask(layout_tokens(layout.exponent_sign), _mm512_set1_epi32(-1));
   // The point and what follows it, or the exponent part alone.
-  const __m512i suffix = _mm512_mask_add_epi32(x, has_point, x, _mm512_add_epi32(fraction, _mm512_set1_epi32(1)));
+  const __m512i suffix =
+      _mm512_mask_add_epi32(x, has_point, x, _mm512_add_epi32(fraction, _mm512_set1_epi32(1)));
   // Per token, counted from a lane's start, as bytes:
   //  F  16 less the fraction's digits, 0 without a point: the mantissa's
   //     places below it skip the point;
@@ -203,23 +203,23 @@ MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
   //  S  the exponent sign's place (0: none, unused).
   const __m512i f = _mm512_maskz_sub_epi32(has_point, _mm512_set1_epi32(16), fraction);
   const __m512i e = _mm512_sub_epi32(_mm512_set1_epi32(15), exponent_count);
-  const __m512i point_at =
-      _mm512_mask_sub_epi32(_mm512_set1_epi32(0xFF), has_point, _mm512_sub_epi32(_mm512_set1_epi32(15), x), fraction);
+  const __m512i point_at = _mm512_mask_sub_epi32(
+      _mm512_set1_epi32(0xFF), has_point, _mm512_sub_epi32(_mm512_set1_epi32(15), x), fraction);
   const __m512i mark_at = _mm512_sub_epi32(_mm512_set1_epi32(16), x);
   const __m512i sign_at = _mm512_maskz_sub_epi32(sign, _mm512_set1_epi32(17), x);
   // The first digit stands below the suffix, or at the point when digits
   // follow it (".5").
-  form.digit_limit = _mm512_mask_add_epi32(
-      _mm512_sub_epi32(_mm512_set1_epi32(16), suffix),
-      _mm512_cmpgt_epi32_mask(fraction, _mm512_setzero_si512()),
-      _mm512_sub_epi32(_mm512_set1_epi32(16), suffix), _mm512_set1_epi32(1));
+  form.digit_limit =
+      _mm512_mask_add_epi32(_mm512_sub_epi32(_mm512_set1_epi32(16), suffix),
+                            _mm512_cmpgt_epi32_mask(fraction, _mm512_setzero_si512()),
+                            _mm512_sub_epi32(_mm512_set1_epi32(16), suffix), _mm512_set1_epi32(1));
   form.fraction = fraction;
   form.exponent_sign = sign;
   form.exponents = _mm512_test_epi32_mask(x, x) != 0;
   const __m512i lane_first =
       _mm512_set_epi32(112, 96, 80, 64, 48, 32, 16, 0, 112, 96, 80, 64, 48, 32, 16, 0);
-  form.sign_places = _mm512_or_si512(
-      lane_first, _mm512_slli_epi32(_mm512_add_epi32(lane_first, sign_at), 8));
+  form.sign_places =
+      _mm512_or_si512(lane_first, _mm512_slli_epi32(_mm512_add_epi32(lane_first, sign_at), 8));
 
   const __m512i place = _mm512_set4_epi32(0x0F0E0D0C, 0x0B0A0908, 0x07060504, 0x03020100);
   // In byte k of each doubleword, 12 + k: an exponent's digits stand at
@@ -229,8 +229,8 @@ MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
   for (int r = 0; r < 4; ++r) {
     const __m512i xr = spread(x, r);
     const __m512i taken = _mm512_sub_epi8(place, xr);
-    form.mantissa_source[r] = _mm512_mask_sub_epi8(taken, _mm512_cmpgt_epi8_mask(spread(f, r), place),
-                                                   taken, _mm512_set1_epi8(1));
+    form.mantissa_source[r] = _mm512_mask_sub_epi8(
+        taken, _mm512_cmpgt_epi8_mask(spread(f, r), place), taken, _mm512_set1_epi8(1));
     // Doubleword r of each lane, its byte k taking place 12 + k when that
     // holds an exponent digit.
     const __mmask64 in_doubleword = (std::uint64_t{0xF} << (4 * r)) * 0x0001000100010001;
@@ -239,12 +239,12 @@ MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
         _mm512_set1_epi8(static_cast<char>(0x80)), exponent_place);
     const __mmask64 at_point = _mm512_cmpeq_epi8_mask(place, spread(point_at, r));
     const __mmask64 at_mark = _mm512_cmpeq_epi8_mask(place, spread(mark_at, r));
-    form.mark_or[r] = _mm512_mask_mov_epi8(
-        _mm512_mask_mov_epi8(ones, at_point, _mm512_setzero_si512()), at_mark,
-        _mm512_set1_epi8(0x20));
-    form.mark_expected[r] = _mm512_mask_mov_epi8(
-        _mm512_mask_mov_epi8(ones, at_point, _mm512_set1_epi8('.')), at_mark,
-        _mm512_set1_epi8('e'));
+    form.mark_or[r] =
+        _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(ones, at_point, _mm512_setzero_si512()), at_mark,
+                             _mm512_set1_epi8(0x20));
+    form.mark_expected[r] =
+        _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(ones, at_point, _mm512_set1_epi8('.')), at_mark,
+                             _mm512_set1_epi8('e'));
   }
 }
 
@@ -252,8 +252,7 @@ MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
 // wide_read_records takes them) into `form`, for wide_read_by_form.  False,
 // with `form` unspecified, when learn_record_layout refuses the record.
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_learn_form(
-    const char* text, const std::uint32_t* edges,
-    wide_record_scan_detail::WideRecordForm& form) {
+    const char* text, const std::uint32_t* edges, wide_record_scan_detail::WideRecordForm& form) {
   RecordLayout layout;
   if (!learn_record_layout(text, edges, layout)) return false;
   wide_form_of(layout, form);
