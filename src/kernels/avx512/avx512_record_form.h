@@ -38,9 +38,10 @@ struct alignas(64) WideRecordForm {
   // in doubleword r of each lane (as the general reader gathers them);
   // 0x80 where none.
   __m512i exponent_source[4];
-  // Per token: in byte 0, the first byte of its lane in its pair of
-  // registers (64 (r % 2) + 16 j, for register r's lane j); in byte 1,
-  // that of its exponent's sign (any byte of the lane when it has none).
+  // Per token, places in its pair of registers (registers 0 and 1, or 2
+  // and 3), for a byte permute of the pair: in byte 0, its lane's first
+  // byte (64 (r % 2) + 16 j, for register r's lane j); in byte 1, its
+  // exponent's sign (any byte of the lane when it has none).
   __m512i sign_places;
   __m512i digit_limit;      // per token: its first digit stands below this place
   __m512i fraction;         // per token: its fraction's digits
