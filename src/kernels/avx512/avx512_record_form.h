@@ -65,40 +65,17 @@ template <bool kExponents, int N>
     std::uint32_t* const (&values)[N]) {
   const __m512i one = splat<kEveryDoubleword<1>>();
   const __m512i byte = splat<kEveryDoubleword<0xFF>>();
-  // Each token's length from its edges, as the general reader takes them.
-  const __m512i even_edges =
-      _mm512_set_epi32(28, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i odd_edges = _mm512_add_epi32(even_edges, one);
+  // Each token's first place in its lane, and the tokens right-aligned:
+  // each lane holds the 16 bytes that end where its token ends.
   __m512i start[N];
   __mmask16 refused[N];
-  for (int n = 0; n < N; ++n) {
-    const std::uint32_t* e = edges + 2 * kRecordTokens * n;
-    const __m512i low = _mm512_loadu_si512(e);
-    const __m512i high = _mm512_maskz_loadu_epi32(0x3FFF, e + 16);
-    const __m512i length = _mm512_sub_epi32(_mm512_permutex2var_epi32(low, odd_edges, high),
-                                            _mm512_permutex2var_epi32(low, even_edges, high));
-    refused[n] = _mm512_cmpgt_epu32_mask(length, splat<kEveryDoubleword<kMaxLength>>());
-    // Each token's first place in its lane.
-    start[n] = _mm512_sub_epi32(splat<kEveryDoubleword<kMaxLength>>(), length);
-  }
-
-  // The tokens right-aligned: each lane holds the 16 bytes that end where
-  // its token ends.
   __m512i text_of[N][4];
   for (int n = 0; n < N; ++n) {
-    const std::uint32_t* e = edges + 2 * kRecordTokens * n;
-    const auto lane = [&](int t) {
-      return _mm_loadu_si128(
-          reinterpret_cast<const __m128i*>(text + e[2 * (t > 14 ? 14 : t) + 1] - 16));
-    };
-    for (int r = 0; r < 4; ++r) {
-      const int i = 4 * r;
-      text_of[n][r] = _mm512_inserti32x4(
-          _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
-                             lane(i + 2), 2),
-          lane(i + 3), 3);
-    }
+    const __m512i length = token_lengths(edges + 2 * kRecordTokens * n);
+    refused[n] = _mm512_cmpgt_epu32_mask(length, splat<kEveryDoubleword<kMaxLength>>());
+    start[n] = _mm512_sub_epi32(splat<kEveryDoubleword<kMaxLength>>(), length);
   }
+  for (int n = 0; n < N; ++n) load_tokens<true>(text, edges + 2 * kRecordTokens * n, text_of[n]);
 
   // Each token's first byte and the byte of its exponent's sign, one token
   // to an element, by one permute of each pair of registers.  (A start

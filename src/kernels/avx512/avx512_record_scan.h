@@ -94,6 +94,40 @@ MORVALDE_WIDE_TARGET inline __m512i spread(__m512i v, int r) {
   return _mm512_permutexvar_epi8(index, v);
 }
 
+// The lengths of a record's sixteen tokens, one to an element, from its
+// edges (as wide_read_records takes them): the starts are the even edges,
+// the ends the odd ones, and element 15 copies token 14, so that all
+// sixteen are tokens.
+MORVALDE_WIDE_TARGET inline __m512i token_lengths(const std::uint32_t* edges) {
+  const __m512i even_edges =
+      _mm512_set_epi32(28, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odd_edges = _mm512_add_epi32(even_edges, splat<kEveryDoubleword<1>>());
+  const __m512i low = _mm512_loadu_si512(edges);
+  const __m512i high = _mm512_maskz_loadu_epi32(0x3FFF, edges + 16);
+  return _mm512_sub_epi32(_mm512_permutex2var_epi32(low, odd_edges, high),
+                          _mm512_permutex2var_epi32(low, even_edges, high));
+}
+
+// A record's tokens in the lanes of four registers, token i in lane i % 4
+// of register i / 4 (lane 15 a copy of token 14): the 16 bytes from each
+// token's start, or with kEnding those that end where it ends.
+template <bool kEnding>
+[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline void load_tokens(const char* text,
+                                                                   const std::uint32_t* edges,
+                                                                   __m512i (&lanes)[4]) {
+  const auto lane = [&](int t) {
+    const std::uint32_t at = edges[2 * (t > 14 ? 14 : t) + (kEnding ? 1 : 0)];
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at - (kEnding ? 16 : 0)));
+  };
+  for (int r = 0; r < 4; ++r) {
+    const int i = 4 * r;
+    lanes[r] = _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
+                           lane(i + 2), 2),
+        lane(i + 3), 3);
+  }
+}
+
 // In every lane, byte i holds 15 - i: how far the byte stands from the
 // lane's end.
 MORVALDE_WIDE_TARGET inline __m512i from_lane_end() {
@@ -344,38 +378,18 @@ template <int N>
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = splat<kEveryDoubleword<1>>();
 
-  // The starts of the record's tokens are its even edges, the ends the odd
-  // ones; element 15 copies token 14, so that all sixteen are tokens.
-  const __m512i even_edges =
-      _mm512_set_epi32(28, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i odd_edges = _mm512_add_epi32(even_edges, one);
   __m512i length[N];
   __mmask16 refused[N];
-  for (int n = 0; n < N; ++n) {
-    const std::uint32_t* e = edges + 2 * kRecordTokens * n;
-    const __m512i low = _mm512_loadu_si512(e);
-    const __m512i high = _mm512_maskz_loadu_epi32(0x3FFF, e + 16);
-    const __m512i first = _mm512_permutex2var_epi32(low, even_edges, high);
-    const __m512i after = _mm512_permutex2var_epi32(low, odd_edges, high);
-    length[n] = _mm512_sub_epi32(after, first);
-    refused[n] = _mm512_cmpgt_epu32_mask(length[n], splat<kEveryDoubleword<kMaxLength>>());
-  }
-
   __m512i raw[N][4];
   __m512i lowered[N][4];
   for (int n = 0; n < N; ++n) {
-    const std::uint32_t* e = edges + 2 * kRecordTokens * n;
-    const auto lane = [&](int t) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + e[2 * (t > 14 ? 14 : t)]));
-    };
-    for (int r = 0; r < 4; ++r) {
-      const int i = 4 * r;
-      raw[n][r] = _mm512_inserti32x4(
-          _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(lane(i)), lane(i + 1), 1),
-                             lane(i + 2), 2),
-          lane(i + 3), 3);
+    length[n] = token_lengths(edges + 2 * kRecordTokens * n);
+    refused[n] = _mm512_cmpgt_epu32_mask(length[n], splat<kEveryDoubleword<kMaxLength>>());
+  }
+  for (int n = 0; n < N; ++n) {
+    load_tokens<false>(text, edges + 2 * kRecordTokens * n, raw[n]);
+    for (int r = 0; r < 4; ++r)
       lowered[n][r] = _mm512_or_si512(raw[n][r], splat<kEveryByte<0x20>>());
-    }
   }
 
   // The form of each token, one to an element.
