@@ -53,6 +53,16 @@ std::string record_of(const std::string& token, std::size_t& size,
   return text;
 }
 
+// The record after its twin, a record whose tokens have the same
+// characters but every digit a 1: the same layout, so that a form learnt
+// from the twin takes the record exactly when the general reader does.
+std::string record_after_twin(const std::string& token, std::size_t& size) {
+  std::string twin = token;
+  for (char& c : twin)
+    if (c >= '0' && c <= '9') c = '1';
+  return record_of(token, size, fields_of(twin) + "\n");
+}
+
 // The record through each reader of whole records; false when it refuses.
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
 MORVALDE_WIDE_TARGET bool read_avx512(const std::string& token,
@@ -65,14 +75,11 @@ MORVALDE_WIDE_TARGET bool read_avx512(const std::string& token,
          morvalde::wide_read_record(text.data(), edges.data(), values);
 }
 
-// As read_avx2_by_form below.
+// The record read by the form of its twin.
 MORVALDE_WIDE_TARGET bool read_avx512_by_form(const std::string& token,
                                               std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
-  std::string twin = token;
-  for (char& c : twin)
-    if (c >= '0' && c <= '9') c = '1';
   std::size_t size;
-  const std::string text = record_of(token, size, fields_of(twin) + "\n");
+  const std::string text = record_after_twin(token, size);
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   morvalde::wide_record_scan_detail::WideRecordForm form;
   std::uint32_t* const out[1] = {values};
@@ -95,16 +102,11 @@ MORVALDE_AVX2_TARGET bool read_avx2(const std::string& token,
          morvalde::avx2_read_record(text.data(), edges.data(), values);
 }
 
-// The record read by the form of a record before it whose tokens have the
-// same characters but every digit a 1: the same layout, so the form takes
-// the record exactly when the general reader does.
+// The record read by the form of its twin.
 MORVALDE_AVX2_TARGET bool read_avx2_by_form(const std::string& token,
                                             std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
-  std::string twin = token;
-  for (char& c : twin)
-    if (c >= '0' && c <= '9') c = '1';
   std::size_t size;
-  const std::string text = record_of(token, size, fields_of(twin) + "\n");
+  const std::string text = record_after_twin(token, size);
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   morvalde::avx2_record_scan_detail::RecordForm form;
   std::uint32_t stored[morvalde::avx2_record_scan_detail::kValuesStored];
