@@ -61,18 +61,23 @@ struct alignas(32) RecordForm {
   __m256i exponent_source[8];  // the exponent digits' control; 0x80 where none
   __m256i sign_source[8];      // the exponent sign's place in doublewords 0 to 2; 0x80: none
   __m256i fraction[2];         // fraction digits of tokens 0 to 7, and 8 to 15
-  int exponents;               // bit r: a token of register r has an exponent
+  // The powers of ten of tokens 4 + 4g to 7 + 4g (token 15 a copy of token
+  // 7), 10^-fraction, as finish_values takes them: those of tokens without
+  // an exponent.
+  __m256d powers[3];
+  int exponents;  // bit t: token t has an exponent
 };
 
 // Reads one record by `form`, its tokens' edges as avx2_read_records takes
 // them, each token's 16 bytes before its end readable.  True when every
 // token has the form's layout (see the top of this file); its values are
 // then stored in values[0...kValuesStored), as avx2_read_records stores
-// them.  False leaves the record to the general reader.  Bit r of
-// kExponents says that register r's exponent digits are gathered and
-// checked (those of a register without any giving zero); the others have
-// none of the exponents' work.  It must hold every bit of the form's
-// `exponents`.
+// them.  False leaves the record to the general reader.  Bit t of
+// kExponents says that token t may have an exponent: the exponent digits
+// of its register are gathered and checked (those of a register without
+// any giving zero).  The other registers have none of the exponents' work,
+// and a group of four reals without exponents takes the form's powers of
+// ten.  It must hold every bit of the form's `exponents`.
 template <unsigned kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_by_form(
     const char* text, const std::uint32_t* edges, const RecordForm& form,
@@ -103,7 +108,8 @@ template <unsigned kExponents>
     minus_bytes[r] = _mm256_cmpeq_epi8(signs, splat<kEveryByte<'-'>>());
     const __m256i is_sign =
         _mm256_or_si256(minus_bytes[r], _mm256_cmpeq_epi8(signs, splat<kEveryByte<'+'>>()));
-    const bool exponents_here = (kExponents >> r & 1) != 0;  // known once unrolled
+    // Known once unrolled.
+    const bool exponents_here = ((kExponents >> r | kExponents >> (r + 8)) & 1) != 0;
     if (exponents_here)
       refused = _mm256_or_si256(refused, _mm256_andnot_si256(is_sign, form.exponent_sign[r]));
     // The mantissa's digits start after a leading sign.
@@ -132,8 +138,12 @@ template <unsigned kExponents>
   if (_mm256_movemask_epi8(agrees) != -1 || !_mm256_testz_si256(refused, refused)) return false;
   __m256i negative_exponent[2], minus[2];
   upper_doublewords(minus_bytes, negative_exponent, minus);
-  finish_values(values_of, kExponents != 0 ? &exponent_groups : nullptr, minus,
-                negative_exponent, form.fraction, values);
+  // Bit g: tokens 4 + 4g to 7 + 4g have no exponent.
+  constexpr unsigned kKnownPowers = (kExponents >> 4 & 0xF ? 0 : 1) |
+                                    (kExponents >> 8 & 0xF ? 0 : 2) |
+                                    (kExponents >> 12 & 0xF ? 0 : 4);
+  finish_values<kKnownPowers>(values_of, kExponents != 0 ? &exponent_groups : nullptr, minus,
+                              negative_exponent, form.fraction, values, form.powers);
   return true;
 }
 
@@ -194,9 +204,16 @@ template <unsigned kExponents>
     packed[0][h] = pack(x, f, e, _mm256_and_si256(point_at, byte));
     packed[1][h] = pack(mark_at, sign_at, limit, _mm256_setzero_si256());
     form.exponents |=
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, _mm256_setzero_si256())));
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, _mm256_setzero_si256())))
+        << (8 * h);
     form.fraction[h] = fraction;
   }
+  alignas(32) double powers[12];
+  for (int i = 0; i < 12; ++i) {
+    const int t = 4 + i == 15 ? 7 : 4 + i;
+    powers[i] = kPowersOfTen[-layout.fraction_digits[t] - kMinFastExponent];
+  }
+  for (int g = 0; g < 3; ++g) form.powers[g] = _mm256_load_pd(powers + 4 * g);
   const Interleaved first = interleave(packed[0][0], packed[0][1]);
   const Interleaved second = interleave(packed[1][0], packed[1][1]);
   const __m256i place = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  //
@@ -247,13 +264,13 @@ template <unsigned kExponents>
     const avx2_record_scan_detail::RecordForm& form, std::uint32_t* values) {
   using namespace avx2_record_scan_detail;
   // Three kinds: no exponents (a file written with %f alone); an exponent
-  // in the last real's register alone (%f columns and a last %e one, as
-  // results files are written); and any others, every register read.
-  constexpr unsigned kLastReal = 1u << (14 - 8);  // token 14: lane 1 of register 6
-  constexpr unsigned kEveryRegister = (1u << 8) - 1;
+  // in the last real alone (%f columns and a last %e one, as results files
+  // are written); and any others, every register read.
+  constexpr unsigned kLastReal = 1u << 14;
+  constexpr unsigned kEveryToken = (1u << 16) - 1;
   if (form.exponents == 0) return read_by_form<0>(text, edges, form, values);
   if (form.exponents == kLastReal) return read_by_form<kLastReal>(text, edges, form, values);
-  return read_by_form<kEveryRegister>(text, edges, form, values);
+  return read_by_form<kEveryToken>(text, edges, form, values);
 }
 
 #endif

@@ -167,20 +167,14 @@ MORVALDE_AVX2_TARGET inline __m256d to_double(__m256i w) {
   return _mm256_add_pd(high_less, _mm256_castsi256_pd(low));
 }
 
-// The fast conversion of binary32_fast.h in four lanes: the binary32
-// magnitudes of w * 10^q, and a mask of the lanes it settles (q in the
-// table's range, the product clear of a midpoint, and normal or zero), one
-// bit a lane.  The product is the scalar conversion's to the bit, so a
-// lane it settles holds what that gives; a zero w gives a zero product,
-// the scalar conversion's zero, so that columns of zeros ("0.000000") need
-// no scalar conversion.
-MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settled) {
-  using namespace binary32_fast_detail;
+// 10^q in four lanes, for convert_four, and in `in_range` all ones in the
+// lanes whose q is in the table's range (any power in the others).
+MORVALDE_AVX2_TARGET inline __m256d four_powers(__m128i q, __m256i& in_range) {
   constexpr int kLastPower = kMaxFastExponent - kMinFastExponent;
   const __m128i index = _mm_sub_epi32(q, _mm_set1_epi32(kMinFastExponent));
   // In range as unsigned: below 0 wraps above the last power.
   const __m128i clamped = _mm_min_epu32(index, _mm_set1_epi32(kLastPower));
-  const __m128i in_range = _mm_cmpeq_epi32(clamped, index);
+  in_range = _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(clamped, index));
   // The four powers by four loads, not a gather: the reader took 3% to 7%
   // less time so on AMD Zen 5, and Intel processors whose microcode guards
   // gathers (against gather data sampling) run them slower still.
@@ -188,7 +182,19 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
   _mm_store_si128(reinterpret_cast<__m128i*>(at), clamped);
   const __m128d low = _mm_loadh_pd(_mm_load_sd(&kPowersOfTen[at[0]]), &kPowersOfTen[at[1]]);
   const __m128d high = _mm_loadh_pd(_mm_load_sd(&kPowersOfTen[at[2]]), &kPowersOfTen[at[3]]);
-  const __m256d power = _mm256_set_m128d(high, low);
+  return _mm256_set_m128d(high, low);
+}
+
+// The fast conversion of binary32_fast.h in four lanes: the binary32
+// magnitudes of w * power, power being 10^q (four_powers), and a mask of
+// the lanes it settles (q in the table's range as `in_range` says, the
+// product clear of a midpoint, and normal or zero), one bit a lane.  The
+// product is the scalar conversion's to the bit, so a lane it settles holds
+// what that gives; a zero w gives a zero product, the scalar conversion's
+// zero, so that columns of zeros ("0.000000") need no scalar conversion.
+MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m256d power, __m256i in_range,
+                                                int& settled) {
+  using namespace binary32_fast_detail;
   const __m256d product = _mm256_mul_pd(to_double(w), power);
   const __m256i raw = _mm256_castpd_si256(product);
   const __m256i field = _mm256_srli_epi64(raw, kBinary64FractionBits);
@@ -204,7 +210,7 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m128i q, int& settl
       _mm256_cmpgt_epi64(off_half, splat<2 * kFastMargin>()));
   const __m256i zero = _mm256_cmpeq_epi64(w, _mm256_setzero_si256());
   settled = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(
-      _mm256_and_si256(_mm256_cvtepi32_epi64(in_range), clear), _mm256_or_si256(normal, zero))));
+      _mm256_and_si256(in_range, clear), _mm256_or_si256(normal, zero))));
   return _mm256_cvtpd_ps(product);
 }
 
@@ -434,11 +440,15 @@ struct Places {
 // each token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of
 // `minus` set after a leading minus, `negative_exponent` all ones after an
 // exponent's minus, and `fraction` its fraction's digits: the integers and
-// the reals' binary32 patterns, stored in values[0...kValuesStored).
+// the reals' binary32 patterns, stored in values[0...kValuesStored).  Bit
+// g of kKnownPowers says that the powers of ten of tokens 4 + 4g to
+// 7 + 4g are known, in known_powers[g]: those of a form's tokens without
+// an exponent.
+template <unsigned kKnownPowers = 0>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
     const __m256i (&values_of)[4], const __m256i (*exponent_groups)[8], const __m256i (&minus)[2],
     const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
-    std::uint32_t* values) {
+    std::uint32_t* values, const __m256d* known_powers = nullptr) {
   const __m256i one = splat<kEveryDoubleword<1>>();
   // The values in token order, four to a register: tokens 0 to 3 (the
   // integers), 4 to 7, 8 to 11 and 12 to 15.
@@ -482,8 +492,11 @@ struct Places {
   #pragma GCC unroll 8
   for (int g = 0; g < 3; ++g) {
     int settled;
+    __m256i in_range = splat<~std::uint64_t{0}>();
+    const __m256d power =
+        kKnownPowers >> g & 1 ? known_powers[g] : four_powers(q_of[g], in_range);
     const __m128i patterns = _mm_or_si128(
-        _mm_castps_si128(convert_four(by_four[g + 1], q_of[g], settled)), signs_of[g]);
+        _mm_castps_si128(convert_four(by_four[g + 1], power, in_range, settled)), signs_of[g]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
     if (g == 2) settled |= 0x8;  // token 15 is not kept
     open |= (~settled & 0xF) << (4 * g);
