@@ -492,7 +492,7 @@ template <unsigned kKnownPowers = 0>
   #pragma GCC unroll 8
   for (int g = 0; g < 3; ++g) {
     int settled;
-    __m256i in_range = splat<~std::uint64_t{0}>();
+    __m256i in_range = _mm256_set1_epi64x(-1);  // a known value: the and folds away
     const __m256d power =
         kKnownPowers >> g & 1 ? known_powers[g] : four_powers(q_of[g], in_range);
     const __m128i patterns = _mm_or_si128(
