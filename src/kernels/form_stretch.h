@@ -6,7 +6,7 @@
 // two; a record it refuses (a token longer than 16 characters, say) is
 // read again one token at a time.  After a pair read the general way, the
 // layout of its second record is learnt (when `memory` allows), and the
-// records after it are read by that form, one at a time, while they keep
+// records after it are read by that form, two at a time, while they keep
 // it, in this stretch and the next.  A form is learnt again only after the
 // last one read two records in a row; one that did not makes the next wait
 // (see StretchMemory).  The readers store each record's values straight
@@ -28,9 +28,9 @@ namespace morvalde {
 
 // Readers is a class of the kernel's readers, static functions compiled for
 // its processor.  The record readers are functions of their own (noinline),
-// called once a record: in one function with this loop, GCC (12) kept
-// fewer of their values in registers, and the AVX2 kernel ran 3% more
-// instructions.
+// each call reading one or two records: in one function with this loop,
+// GCC (12) kept fewer of their values in registers, and the AVX2 kernel
+// ran 3% more instructions.
 //   Form                             the kernel's form of a layout;
 //   kStoredSize                      the bytes a reader stores for a record
 //                                    (at least an entry; past it, the next
