@@ -573,9 +573,9 @@ template <unsigned kKnownPowers = 0>
 // n's sixteenth goes: they are stored after it.  Returns a mask with bit n
 // set when record n was read; a record is refused when one of its tokens
 // is longer than 16 characters or not of the form its reader takes, and
-// nothing of it is then stored.  Both stages are done for every record before the next
-// stage, so that the processor works on one record while another waits
-// for its results.
+// nothing of it is then stored.  Both stages are done for every record
+// before the next stage, so that the processor works on one record while
+// another waits for its results.
 template <int N>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned avx2_read_records(
     const char* text, const std::uint32_t* edges,
