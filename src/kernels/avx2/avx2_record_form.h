@@ -100,20 +100,26 @@ template <unsigned kExponents>
     const __m256i raw = _mm256_sub_epi8(text_r, splat<kEveryByte<'0'>>());
     agrees = _mm256_and_si256(agrees, _mm256_cmpeq_epi8(_mm256_or_si256(text_r, form.mark_or[r]),
                                                         form.mark_expected[r]));
-    // The token's first byte (16 less its length, in every byte of its
-    // lane) and the exponent's sign, read by one shuffle.
-    const __m256i start = byte_of<0>(spread(starts, r));
-    const __m256i signs =
-        _mm256_shuffle_epi8(text_r, _mm256_blend_epi32(form.sign_source[r], start, 0x88));
-    minus_bytes[r] = _mm256_cmpeq_epi8(signs, splat<kEveryByte<'-'>>());
-    const __m256i is_sign =
-        _mm256_or_si256(minus_bytes[r], _mm256_cmpeq_epi8(signs, splat<kEveryByte<'+'>>()));
     // Known once unrolled.
     const bool exponents_here = ((kExponents >> r | kExponents >> (r + 8)) & 1) != 0;
-    if (exponents_here)
+    // The token's first byte (16 less its length, in every byte of its
+    // lane) and, in a register with exponents, the exponent's sign in
+    // doublewords 0 to 2, read by one shuffle.  Without exponents the
+    // first byte is in every byte of the lane, and so is its sign: the
+    // doublewords 2 that stand for exponent signs then hold the leading
+    // sign, which is harmless, as those tokens' exponent digits are zero.
+    const __m256i start = byte_of<0>(spread(starts, r));
+    const __m256i signs = _mm256_shuffle_epi8(
+        text_r, exponents_here ? _mm256_blend_epi32(form.sign_source[r], start, 0x88) : start);
+    minus_bytes[r] = _mm256_cmpeq_epi8(signs, splat<kEveryByte<'-'>>());
+    __m256i is_sign =
+        _mm256_or_si256(minus_bytes[r], _mm256_cmpeq_epi8(signs, splat<kEveryByte<'+'>>()));
+    if (exponents_here) {
       refused = _mm256_or_si256(refused, _mm256_andnot_si256(is_sign, form.exponent_sign[r]));
+      is_sign = _mm256_shuffle_epi32(is_sign, 0xFF);
+    }
     // The mantissa's digits start after a leading sign.
-    const __m256i first_digit = _mm256_sub_epi8(start, _mm256_shuffle_epi32(is_sign, 0xFF));
+    const __m256i first_digit = _mm256_sub_epi8(start, is_sign);
     agrees = _mm256_and_si256(agrees, _mm256_cmpgt_epi8(form.digit_limit[r], first_digit));
     // A control byte or-ed with all ones has its top bit set: the shuffle
     // writes a zero there.

@@ -192,15 +192,16 @@ MORVALDE_AVX2_TARGET inline __m256d four_powers(__m128i q, __m256i& in_range) {
 // product is the scalar conversion's to the bit, so a lane it settles holds
 // what that gives; a zero w gives a zero product, the scalar conversion's
 // zero, so that columns of zeros ("0.000000") need no scalar conversion.
+// kFraction says that power is 10^-f with f from 0 to 15 (a fraction's
+// digits in a token of at most 16 characters): as w < 10^16, the product
+// is then zero or at least 10^-15 and below 10^16, in binary32's normal
+// range, and that check is left out.
+template <bool kFraction = false>
 MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m256d power, __m256i in_range,
                                                 int& settled) {
   using namespace binary32_fast_detail;
   const __m256d product = _mm256_mul_pd(to_double(w), power);
   const __m256i raw = _mm256_castpd_si256(product);
-  const __m256i field = _mm256_srli_epi64(raw, kBinary64FractionBits);
-  const __m256i normal = _mm256_and_si256(
-      _mm256_cmpgt_epi64(field, splat<kMinNormalField - 1>()),
-      _mm256_cmpgt_epi64(splat<kMinNormalField + kNormalBinades>(), field));
   // (dropped - (kHalf - kFastMargin)) > 2 kFastMargin as unsigned: below
   // zero or above 2 kFastMargin as signed, the dropped bits being < 2^29.
   const __m256i off_half = _mm256_sub_epi64(_mm256_and_si256(raw, splat<kDroppedMask>()),
@@ -208,9 +209,17 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m256d power, __m256
   const __m256i clear = _mm256_or_si256(
       _mm256_cmpgt_epi64(_mm256_setzero_si256(), off_half),
       _mm256_cmpgt_epi64(off_half, splat<2 * kFastMargin>()));
-  const __m256i zero = _mm256_cmpeq_epi64(w, _mm256_setzero_si256());
-  settled = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(
-      _mm256_and_si256(in_range, clear), _mm256_or_si256(normal, zero))));
+  if constexpr (kFraction) {
+    settled = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(in_range, clear)));
+  } else {
+    const __m256i field = _mm256_srli_epi64(raw, kBinary64FractionBits);
+    const __m256i normal = _mm256_and_si256(
+        _mm256_cmpgt_epi64(field, splat<kMinNormalField - 1>()),
+        _mm256_cmpgt_epi64(splat<kMinNormalField + kNormalBinades>(), field));
+    const __m256i zero = _mm256_cmpeq_epi64(w, _mm256_setzero_si256());
+    settled = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(
+        _mm256_and_si256(in_range, clear), _mm256_or_si256(normal, zero))));
+  }
   return _mm256_cvtpd_ps(product);
 }
 
@@ -493,10 +502,11 @@ template <unsigned kKnownPowers = 0>
   for (int g = 0; g < 3; ++g) {
     int settled;
     __m256i in_range = _mm256_set1_epi64x(-1);  // a known value: the and folds away
-    const __m256d power =
-        kKnownPowers >> g & 1 ? known_powers[g] : four_powers(q_of[g], in_range);
-    const __m128i patterns = _mm_or_si128(
-        _mm_castps_si128(convert_four(by_four[g + 1], power, in_range, settled)), signs_of[g]);
+    const bool known = (kKnownPowers >> g & 1) != 0;  // known once unrolled
+    const __m256d power = known ? known_powers[g] : four_powers(q_of[g], in_range);
+    const __m128 magnitudes = known ? convert_four<true>(by_four[g + 1], power, in_range, settled)
+                                    : convert_four(by_four[g + 1], power, in_range, settled);
+    const __m128i patterns = _mm_or_si128(_mm_castps_si128(magnitudes), signs_of[g]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
     if (g == 2) settled |= 0x8;  // token 15 is not kept
     open |= (~settled & 0xF) << (4 * g);
