@@ -176,7 +176,9 @@ TEST_P(Conversion, RecordsAcrossManyBlocks) {
 // write them (%6d, %10.6f, %12.5e, %15.7E), whose layout the fast path may
 // learn and read by; now and then a record breaks it (a value too wide for
 // its column, an exponent of three digits, a field in another format, an
-// unreadable field, a record spread over two lines).
+// unreadable field, a record spread over two lines), and now and then a
+// column's value lies exactly halfway between two binary32 values: the
+// form reads it, and must leave its rounding to the exact conversion.
 TEST_P(Conversion, FixedFormatColumnsAndRecordsThatBreakThem) {
   std::mt19937_64 random(3);
   std::uniform_real_distribution<double> fixed(-999.0, 999.0), exponent(-40, 40);
@@ -203,6 +205,8 @@ TEST_P(Conversion, FixedFormatColumnsAndRecordsThatBreakThem) {
     if (change == 2) tokens[5] = "1.25";
     if (change == 3) tokens[7] = "1.#INF00";
     if (change == 4) tokens[4] = "-1234.567890";
+    if (change == 6) tokens[5] = "16777219.000000";  // reads as 16777218
+    if (change == 7) tokens[6] = "-16777219.000000";
     for (int i = 0; i < kFieldsPerRecord; ++i) {
       text += tokens[static_cast<std::size_t>(i)];
       text += change == 5 && i == 8 ? '\n' : ' ';
