@@ -172,15 +172,17 @@ TEST(InBufferReaders, IntegerTokens) {
 using RecordValues = std::array<std::uint32_t, kFieldsPerRecord>;
 
 // The readers of whole records, each behind its processor check: one
-// record, and (where the reader has it) two at once.
+// record, and (where the reader has it) three at once, as its kernel reads
+// them.
+constexpr int kGroup = 3;
+using GroupValues = std::uint32_t[kGroup][kFieldsPerRecord];
+
 struct RecordReaderKind {
   const char* name;
   bool (*runs_here)();
   bool (*read)(const char* text, const std::uint32_t* edges,
                std::uint32_t (&values)[kFieldsPerRecord]);
-  unsigned (*read_pair)(const char* text, const std::uint32_t* edges,
-                        std::uint32_t (&first)[kFieldsPerRecord],
-                        std::uint32_t (&second)[kFieldsPerRecord]);
+  unsigned (*read_group)(const char* text, const std::uint32_t* edges, GroupValues& values);
   // Learns the form of the record at `edges` and reads the next one by it.
   bool (*read_by_form)(const char* text, const std::uint32_t* edges,
                        std::uint32_t (&values)[kFieldsPerRecord]);
@@ -192,11 +194,10 @@ MORVALDE_WIDE_TARGET bool read_avx512(const char* text, const std::uint32_t* edg
   return wide_read_record(text, edges, values);
 }
 
-MORVALDE_WIDE_TARGET unsigned read_avx512_pair(const char* text, const std::uint32_t* edges,
-                                               std::uint32_t (&first)[kFieldsPerRecord],
-                                               std::uint32_t (&second)[kFieldsPerRecord]) {
-  std::uint32_t* const both[2] = {first, second};
-  return wide_read_records<2>(text, edges, both);
+MORVALDE_WIDE_TARGET unsigned read_avx512_group(const char* text, const std::uint32_t* edges,
+                                                GroupValues& values) {
+  std::uint32_t* const group[kGroup] = {values[0], values[1], values[2]};
+  return wide_read_records<kGroup>(text, edges, group);
 }
 
 MORVALDE_WIDE_TARGET bool read_avx512_by_form(const char* text, const std::uint32_t* edges,
@@ -231,7 +232,7 @@ void PrintTo(const RecordReaderKind& reader, std::ostream* out) { *out << reader
 std::vector<RecordReaderKind> record_readers() {
   return {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-      {"avx512", avx512_runs_here, read_avx512, read_avx512_pair, read_avx512_by_form},
+      {"avx512", avx512_runs_here, read_avx512, read_avx512_group, read_avx512_by_form},
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
       {"avx2", avx2_runs_here, read_avx2, nullptr, read_avx2_by_form},
@@ -259,15 +260,18 @@ class RecordReader : public ::testing::TestWithParam<RecordReaderKind> {
     return index_tokens(text.data(), size, edges.data()) == tokens;
   }
 
-  // Two records through the pair reader: record `which` of the pair, if
-  // taken.
-  std::optional<RecordValues> pair(std::string text, int which) const {
+  // The record `text` as record `which` of a group, the others plain,
+  // through the group reader: its values, if taken.
+  std::optional<RecordValues> in_group(const std::string& record, int which) const {
+    const std::string plain = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 ";
+    std::string text;
+    for (int n = 0; n < kGroup; ++n) text += n == which ? record : plain;
     std::vector<std::uint32_t> edges;
-    if (!index_text(text, edges, 2 * kFieldsPerRecord)) return std::nullopt;
-    std::uint32_t values[2][kFieldsPerRecord];
-    const unsigned taken = GetParam().read_pair(text.data(), edges.data(), values[0], values[1]);
-    // The plain record of the pair is always taken.
-    EXPECT_TRUE(taken >> (1 - which) & 1);
+    if (!index_text(text, edges, kGroup * kFieldsPerRecord)) return std::nullopt;
+    GroupValues values;
+    const unsigned taken = GetParam().read_group(text.data(), edges.data(), values);
+    // The plain records are always taken.
+    EXPECT_EQ(taken | 1u << which, (1u << kGroup) - 1) << "record " << which << " of a group";
     if (!(taken >> which & 1)) return std::nullopt;
     RecordValues out;
     std::copy(std::begin(values[which]), std::end(values[which]), out.begin());
@@ -292,7 +296,8 @@ class RecordReader : public ::testing::TestWithParam<RecordReaderKind> {
   }
 
   // A record's fifteen tokens through the reader alone and, where it reads
-  // pairs, before and after a plain record in a pair, which must all agree.
+  // groups, at each place of a group of plain records, which must all
+  // agree.
   std::optional<RecordValues> read(const std::vector<std::string>& tokens) const {
     std::string text;
     for (const std::string& token : tokens) text += token + " ";
@@ -305,10 +310,9 @@ class RecordReader : public ::testing::TestWithParam<RecordReaderKind> {
       out.emplace();
       std::copy(std::begin(values), std::end(values), out->begin());
     }
-    if (GetParam().read_pair != nullptr) {
-      const std::string plain = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 ";
-      EXPECT_EQ(pair(text + plain, 0), out) << "alone and first of a pair";
-      EXPECT_EQ(pair(plain + text, 1), out) << "alone and second of a pair";
+    if (GetParam().read_group != nullptr) {
+      for (int which = 0; which < kGroup; ++which)
+        EXPECT_EQ(in_group(text, which), out) << "alone and record " << which << " of a group";
     }
     return out;
   }

@@ -29,6 +29,7 @@ bool avx2_runs_here() {
 // The kernel's readers, for the stretch converter of form_stretch.h.
 struct Avx2Readers {
   using Form = avx2_record_scan_detail::RecordForm;
+  static constexpr int kGroup = 2;
   // The readers store sixteen values, the last unspecified.
   static constexpr std::size_t kStoredSize =
       sizeof(std::uint32_t) * avx2_record_scan_detail::kValuesStored;
@@ -43,13 +44,18 @@ struct Avx2Readers {
   // faster here.
   [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_by_form(
       const char* text, const std::uint32_t* edges, const Form& form,
-      std::uint32_t* const (&values)[2]) {
-    if (!avx2_read_by_form(text, edges, form, values[0])) return 0;
-    return avx2_read_by_form(text, edges + 2 * kFieldsPerRecord, form, values[1]) ? 3 : 1;
+      std::uint32_t* const (&values)[kGroup]) {
+    unsigned read = 0;
+    #pragma GCC unroll 4
+    for (int n = 0; n < kGroup; ++n) {
+      if (!avx2_read_by_form(text, edges + 2 * kFieldsPerRecord * n, form, values[n])) break;
+      read |= 1u << n;
+    }
+    return read;
   }
-  [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_pair(
-      const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[2]) {
-    return avx2_read_records<2>(text, edges, values);
+  [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_group(
+      const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[kGroup]) {
+    return avx2_read_records<kGroup>(text, edges, values);
   }
   [[gnu::noinline]] MORVALDE_AVX2_TARGET static bool read_one(
       const char* text, const std::uint32_t* edges, std::uint32_t (&values)[kFieldsPerRecord]) {

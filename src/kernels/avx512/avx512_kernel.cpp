@@ -1,6 +1,6 @@
 // The kernel of processors with AVX-512 (its byte, doubleword,
 // conflict-detection and byte-permute sets: AMD Zen 4 and later, Intel Ice
-// Lake and later): the token edges packed by byte compression, and two
+// Lake and later): the token edges packed by byte compression, and three
 // records read at once by avx512_record_scan.h, or by the form of a record
 // before them (avx512_record_form.h).
 #include <bit>
@@ -32,6 +32,10 @@ bool avx512_runs_here() {
 // masked store.
 struct Avx512Readers {
   using Form = wide_record_scan_detail::WideRecordForm;
+  // Three records at a time, each step done for all three before the next:
+  // with two, the kernel took 1.03 to 1.08 times as long (AMD Zen 5); with
+  // four, longer again.
+  static constexpr int kGroup = 3;
   static constexpr std::size_t kStoredSize = kEntrySize;
   MORVALDE_WIDE_TARGET static std::size_t index(const char* text, std::size_t size,
                                                 std::uint32_t* edges) {
@@ -42,12 +46,12 @@ struct Avx512Readers {
   }
   [[gnu::noinline]] MORVALDE_WIDE_TARGET static unsigned read_by_form(
       const char* text, const std::uint32_t* edges, const Form& form,
-      std::uint32_t* const (&values)[2]) {
-    return wide_read_by_form<2>(text, edges, form, values);
+      std::uint32_t* const (&values)[kGroup]) {
+    return wide_read_by_form<kGroup>(text, edges, form, values);
   }
-  [[gnu::noinline]] MORVALDE_WIDE_TARGET static unsigned read_pair(
-      const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[2]) {
-    return wide_read_records<2>(text, edges, values);
+  [[gnu::noinline]] MORVALDE_WIDE_TARGET static unsigned read_group(
+      const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[kGroup]) {
+    return wide_read_records<kGroup>(text, edges, values);
   }
   [[gnu::noinline]] MORVALDE_WIDE_TARGET static bool read_one(
       const char* text, const std::uint32_t* edges, std::uint32_t (&values)[kFieldsPerRecord]) {
