@@ -57,8 +57,8 @@ struct alignas(64) WideRecordForm {
 // read are unspecified.  kExponents is false only for a form without
 // exponents (a file written with %f alone), read without the exponents'
 // work and checks.  As in wide_read_records, each step is done for every
-// record before the next, so that the processor works on one while the
-// other waits for its results.
+// record before the next, so that the processor works on one while another
+// waits for its results.
 template <bool kExponents, int N>
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned read_by_form(
     const char* text, const std::uint32_t* edges, const WideRecordForm& form,

@@ -368,9 +368,9 @@ inline void settle_open_values(const OpenValues& open, std::uint32_t* out) {
 // as scan_integer gives them, the reals' binary32 patterns.  Returns a mask
 // with bit n set when record n was read; a record is refused when one of
 // its tokens is longer than 16 characters or not of the form its reader
-// takes, and its values are then unspecified.  Two records at once let the
-// processor work on one while the other waits for its results: each step
-// below is done for both before the next.
+// takes, and its values are then unspecified.  Several records at once
+// (the kernel reads three) let the processor work on one while another
+// waits for its results: each step below is done for all before the next.
 template <int N>
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned wide_read_records(
     const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[N]) {
