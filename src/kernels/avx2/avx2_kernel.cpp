@@ -40,18 +40,10 @@ struct Avx2Readers {
   MORVALDE_AVX2_TARGET static void form_of(const RecordLayout& layout, Form& form) {
     avx2_form_of(layout, form);
   }
-  // One record after the other: two read in interleaved steps were no
-  // faster here.
   [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_by_form(
       const char* text, const std::uint32_t* edges, const Form& form,
       std::uint32_t* const (&values)[kGroup]) {
-    unsigned read = 0;
-    #pragma GCC unroll 4
-    for (int n = 0; n < kGroup; ++n) {
-      if (!avx2_read_by_form(text, edges + 2 * kFieldsPerRecord * n, form, values[n])) break;
-      read |= 1u << n;
-    }
-    return read;
+    return avx2_read_records_by_form<kGroup>(text, edges, form, values);
   }
   [[gnu::noinline]] MORVALDE_AVX2_TARGET static unsigned read_group(
       const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[kGroup]) {

@@ -68,20 +68,28 @@ struct alignas(32) RecordForm {
   int exponents;  // bit t: token t has an exponent
 };
 
-// Reads one record by `form`, its tokens' edges as avx2_read_records takes
-// them, each token's 16 bytes before its end readable.  True when every
-// token has the form's layout (see the top of this file); its values are
-// then stored in values[0...kValuesStored), as avx2_read_records stores
-// them.  False leaves the record to the general reader.  Bit t of
+// What the first stage of reading a record by form finds, for the second:
+// the values of its registers' mantissas (values_of[i] those of registers
+// 2i and 2i + 1, as lane_values gives them), their exponents' digit groups
+// and, register by register, the bytes that compared equal to a minus sign.
+struct FormDigits {
+  __m256i values_of[4], exponent_groups[8], minus_bytes[8];
+};
+
+// The first stage of reading one record by `form`, its tokens' edges as
+// avx2_read_records takes them, each token's 16 bytes before its end
+// readable.  True when every token has the form's layout (see the top of
+// this file); what finish_by_form needs is then in `found`.  Bit t of
 // kExponents says that token t may have an exponent: the exponent digits
 // of its register are gathered and checked (those of a register without
-// any giving zero).  The other registers have none of the exponents' work,
-// and a group of four reals without exponents takes the form's powers of
-// ten.  It must hold every bit of the form's `exponents`.
+// any giving zero).  The other registers have none of the exponents'
+// work.  It must hold every bit of the form's `exponents`.
 template <unsigned kExponents>
-[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_by_form(
-    const char* text, const std::uint32_t* edges, const RecordForm& form,
-    std::uint32_t* values) {
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool gather_by_form(
+    const char* text, const std::uint32_t* edges, const RecordForm& form, FormDigits& found) {
+  __m256i (&values_of)[4] = found.values_of;
+  __m256i (&exponent_groups)[8] = found.exponent_groups;
+  __m256i (&minus_bytes)[8] = found.minus_bytes;
   const auto end = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t) + 1]; };
   __m256i length[2];
   if (!token_lengths(edges, length)) return false;
@@ -91,7 +99,7 @@ template <unsigned kExponents>
   const __m256i nine = splat<kEveryByte<9>>();
   __m256i agrees = _mm256_set1_epi8(-1);  // a known value: the first and folds away
   __m256i refused = _mm256_setzero_si256();
-  __m256i digits_of[8], values_of[4], exponent_groups[8], minus_bytes[8];
+  __m256i digits_of[8];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i text_r =
@@ -141,16 +149,48 @@ template <unsigned kExponents>
     // every register's operands, spilling them to the stack.
     asm("" : "+x"(agrees), "+x"(refused));
   }
-  if (_mm256_movemask_epi8(agrees) != -1 || !_mm256_testz_si256(refused, refused)) return false;
+  return _mm256_movemask_epi8(agrees) == -1 && _mm256_testz_si256(refused, refused);
+}
+
+// The second stage: the values of a record that gather_by_form took, stored
+// in values[0...kValuesStored) as avx2_read_records stores them.  A group
+// of four reals without exponents takes the form's powers of ten.
+template <unsigned kExponents>
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_by_form(
+    const RecordForm& form, const FormDigits& found, std::uint32_t* values) {
   __m256i negative_exponent[2], minus[2];
-  upper_doublewords(minus_bytes, negative_exponent, minus);
+  upper_doublewords(found.minus_bytes, negative_exponent, minus);
   // Bit g: tokens 4 + 4g to 7 + 4g have no exponent.
   constexpr unsigned kKnownPowers = (kExponents >> 4 & 0xF ? 0 : 1) |
                                     (kExponents >> 8 & 0xF ? 0 : 2) |
                                     (kExponents >> 12 & 0xF ? 0 : 4);
-  finish_values<kKnownPowers>(values_of, kExponents != 0 ? &exponent_groups : nullptr, minus,
-                              negative_exponent, form.fraction, values, form.powers);
-  return true;
+  finish_values<kKnownPowers>(found.values_of, kExponents != 0 ? &found.exponent_groups : nullptr,
+                              minus, negative_exponent, form.fraction, values, form.powers);
+}
+
+// Reads N consecutive records by `form` (edges and text as gather_by_form
+// takes them), storing record n's values in values[n][0...kValuesStored):
+// bit n of the result set when record n was read, and only those before
+// the first refused.  Each stage is done for every record before the next,
+// so that the processor works on one while another waits for its results:
+// with two, the kernel took 0.97 to 0.98 of its time on fixed formats
+// against one record after the other (AMD Zen 5); three gained nothing
+// more.
+template <unsigned kExponents, int N>
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned read_records_by_form(
+    const char* text, const std::uint32_t* edges, const RecordForm& form,
+    std::uint32_t* const (&values)[N]) {
+  FormDigits found[N];
+  bool taken[N];
+  #pragma GCC unroll 4
+  for (int n = 0; n < N; ++n)
+    taken[n] = gather_by_form<kExponents>(text, edges + 2 * kRecordTokens * n, form, found[n]);
+  #pragma GCC unroll 4
+  for (int n = 0; n < N; ++n) {
+    if (!taken[n]) return (1u << n) - 1;
+    finish_by_form<kExponents>(form, found[n], values[n]);
+  }
+  return (1u << N) - 1;
 }
 
 }  // namespace avx2_record_scan_detail
@@ -261,22 +301,34 @@ template <unsigned kExponents>
   return true;
 }
 
-// Reads the record whose tokens' edges are at `edges` by `form` (see the
-// top of this file): true when it was read, its values stored in
-// values[0...kValuesStored) as avx2_read_records stores them.  Each token's
-// 16 bytes before its end must be readable.
-[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_read_by_form(
+// Reads the N records whose tokens' edges start at `edges` by `form` (see
+// the top of this file): bit n of the result set when record n was read,
+// and only those before the first refused, record n's values stored in
+// values[n][0...kValuesStored) as avx2_read_records stores them.  Each
+// token's 16 bytes before its end must be readable.
+template <int N>
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned avx2_read_records_by_form(
     const char* text, const std::uint32_t* edges,
-    const avx2_record_scan_detail::RecordForm& form, std::uint32_t* values) {
+    const avx2_record_scan_detail::RecordForm& form, std::uint32_t* const (&values)[N]) {
   using namespace avx2_record_scan_detail;
   // Three kinds: no exponents (a file written with %f alone); an exponent
   // in the last real alone (%f columns and a last %e one, as results files
   // are written); and any others, every register read.
   constexpr unsigned kLastReal = 1u << 14;
   constexpr unsigned kEveryToken = (1u << 16) - 1;
-  if (form.exponents == 0) return read_by_form<0>(text, edges, form, values);
-  if (form.exponents == kLastReal) return read_by_form<kLastReal>(text, edges, form, values);
-  return read_by_form<kEveryToken>(text, edges, form, values);
+  if (form.exponents == 0) return read_records_by_form<0, N>(text, edges, form, values);
+  if (form.exponents == kLastReal)
+    return read_records_by_form<kLastReal, N>(text, edges, form, values);
+  return read_records_by_form<kEveryToken, N>(text, edges, form, values);
+}
+
+// One record by `form`: true when it was read (see
+// avx2_read_records_by_form), its values stored in values[0...kValuesStored).
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_read_by_form(
+    const char* text, const std::uint32_t* edges,
+    const avx2_record_scan_detail::RecordForm& form, std::uint32_t* values) {
+  std::uint32_t* const out[1] = {values};
+  return avx2_read_records_by_form<1>(text, edges, form, out) != 0;
 }
 
 #endif
