@@ -173,7 +173,7 @@ template <unsigned kExponents>
 // bit n of the result set when record n was read, and only those before
 // the first refused.  Each stage is done for every record before the next,
 // so that the processor works on one while another waits for its results:
-// with two, the kernel took 0.97 to 0.98 of its time on fixed formats
+// with two, the kernel took 0.96 to 0.98 of its time on fixed formats
 // against one record after the other (AMD Zen 5); three gained nothing
 // more.
 template <unsigned kExponents, int N>

@@ -33,7 +33,7 @@ bool avx512_runs_here() {
 struct Avx512Readers {
   using Form = wide_record_scan_detail::WideRecordForm;
   // Three records at a time, each step done for all three before the next:
-  // with two, the kernel took 1.03 to 1.08 times as long (AMD Zen 5); with
+  // with two, the kernel took 1.03 to 1.11 times as long (AMD Zen 5); with
   // four, longer again.
   static constexpr int kGroup = 3;
   static constexpr std::size_t kStoredSize = kEntrySize;
