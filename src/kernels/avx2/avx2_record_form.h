@@ -195,8 +195,8 @@ template <unsigned kExponents, int N>
 
 }  // namespace avx2_record_scan_detail
 
-// The form for read_by_form of records of `layout` (as learn_record_layout
-// learns it).
+// The form for avx2_read_records_by_form of records of `layout` (as
+// learn_record_layout learns it).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void avx2_form_of(
     const RecordLayout& layout, avx2_record_scan_detail::RecordForm& form) {
   using namespace avx2_record_scan_detail;
@@ -291,8 +291,9 @@ template <unsigned kExponents, int N>
 }
 
 // Learns the form of the record whose tokens' edges are at `edges` (as
-// avx2_read_records takes them) into `form`, for read_by_form.  False,
-// with `form` unspecified, when learn_record_layout refuses the record.
+// avx2_read_records takes them) into `form`, for
+// avx2_read_records_by_form.  False, with `form` unspecified, when
+// learn_record_layout refuses the record.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_learn_form(
     const char* text, const std::uint32_t* edges, avx2_record_scan_detail::RecordForm& form) {
   RecordLayout layout;
