@@ -269,7 +269,7 @@ inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
   };
   const auto append = [](std::uint64_t bits, std::uint32_t base, std::uint32_t* out,
                          std::size_t& n) MORVALDE_AVX2_TARGET {
-    std::uint32_t* at = out + n;
+    std::uint32_t* const at = out + n;
     const __m256i chunk = _mm256_set1_epi32(static_cast<int>(base));
     // The mask's bytes are read back from memory, one load each, where
     // shifting them out of the register takes three instructions; the empty
@@ -282,10 +282,13 @@ inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
       const std::size_t byte = mask_bytes[i];
       const __m256i places = _mm256_cvtepu8_epi32(
           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[i][byte])));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(places, chunk));
-      at += std::popcount(byte);
+      // Where byte i's places go: the count of the mask's bits below it,
+      // from the mask itself, so that no store waits for the ones before.
+      const int before = i == 0 ? 0 : std::popcount(bits & ((std::uint64_t{1} << 8 * i) - 1));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + before),
+                          _mm256_add_epi32(places, chunk));
     }
-    n = static_cast<std::size_t>(at - out);
+    n += static_cast<std::size_t>(std::popcount(bits));
   };
   return index_token_edges(p, size, edges, white_space, append);
 }
