@@ -138,14 +138,15 @@ template <bool kExponents, int N>
   }
 
   unsigned taken = 0;
+  unsigned any_open = 0;
   OpenValues open[N];
   for (int n = 0; n < N; ++n) {
     if ((refused[n] | wrong[n]) != 0) continue;
     taken |= 1u << n;
-    finish_record(mantissa[n], exponent_groups[n], minus[n], negative_exponent[n], form.fraction,
-                  values[n], open[n]);
+    any_open |= finish_record(mantissa[n], exponent_groups[n], minus[n], negative_exponent[n],
+                              form.fraction, values[n], open[n]);
   }
-  for (int n = 0; n < N; ++n) settle_open_values(open[n], values[n]);
+  settle_open_values(any_open, open, values);
   return taken;
 }
 

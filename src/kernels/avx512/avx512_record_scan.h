@@ -260,8 +260,8 @@ struct OpenValues {
 // and, per token, its minus sign, its exponent's minus and its fraction's
 // digits: the integers and the reals' binary32 patterns stored in
 // out[0...15).  Values the fast check leaves open go to `open`; those of
-// out stay unspecified until settle_open_values.
-MORVALDE_WIDE_TARGET inline void finish_record(const __m512i (&mantissa)[2],
+// out stay unspecified until settle_open_values.  Returns open.lanes.
+MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
                                                __m512i exponent_groups, __mmask16 negative,
                                                __mmask16 negative_exponent, __m512i fraction,
                                                std::uint32_t* out, OpenValues& open) {
@@ -305,6 +305,7 @@ MORVALDE_WIDE_TARGET inline void finish_record(const __m512i (&mantissa)[2],
     _mm512_store_si512(open.q, exponent);
     open.negative = negative;
   }
+  return open.lanes;
 }
 
 // Settles the values that finish_record left open, one at a time, in
@@ -316,6 +317,19 @@ inline void settle_open_values(const OpenValues& open, std::uint32_t* out) {
     const int i = 4 + j;
     out[i] = short_decimal_to_binary32(open.negative >> i & 1, open.w[j], open.q[i]);
   }
+}
+
+// The same for the N records of a group, values[n] those of record n, when
+// `any_open`, the lanes that finish_record returned for them or-ed
+// together, is not zero.  The readers test those returned lanes, kept in a
+// register, not each record's lanes read back from memory: that test is
+// the last step of a group, which waits for all of its conversions.
+template <int N>
+[[gnu::always_inline]] inline void settle_open_values(unsigned any_open,
+                                                      const OpenValues (&open)[N],
+                                                      std::uint32_t* const (&values)[N]) {
+  if (any_open == 0) [[likely]] return;
+  for (int n = 0; n < N; ++n) settle_open_values(open[n], values[n]);
 }
 
 }  // namespace wide_record_scan_detail
@@ -488,16 +502,18 @@ template <int N>
   }
 
   unsigned taken = 0;
+  unsigned any_open = 0;
   OpenValues open[N];
   for (int n = 0; n < N; ++n) {
     if ((refused[n] | not_digits[n]) != 0) continue;
     taken |= 1u << n;
-    finish_record(mantissa[n], exponent_groups[n], _mm512_test_epi32_mask(minus[n], one),
-                  negative_exponent[n], fraction[n], values[n], open[n]);
+    any_open |= finish_record(mantissa[n], exponent_groups[n],
+                              _mm512_test_epi32_mask(minus[n], one), negative_exponent[n],
+                              fraction[n], values[n], open[n]);
   }
   // The rare values the fast check leaves open, one at a time, after all
   // the vector work.
-  for (int n = 0; n < N; ++n) settle_open_values(open[n], values[n]);
+  settle_open_values(any_open, open, values);
   return taken;
 }
 
