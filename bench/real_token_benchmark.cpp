@@ -150,8 +150,9 @@ void kernel_records(benchmark::State& state, const morvalde::Kernel* kernel,
   morvalde::StretchMemory memory;
   for (auto _ : state) {
     std::size_t count;
-    if (kernel->convert_stretch(text.data(), size, edges.data(), count, output, memory) !=
-        kRecords) {
+    bool end_of_text = false;
+    if (kernel->convert_stretch(text.data(), size, edges.data(), count, end_of_text, output,
+                                memory) != kRecords) {
       state.SkipWithError("a record was refused");
       break;
     }
@@ -174,13 +175,15 @@ const bool kKernelBenchmarks = [] {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
 MORVALDE_WIDE_TARGET std::size_t index_avx512(const char* text, std::size_t size,
                                               std::uint32_t* edges) {
-  return morvalde::wide_index_tokens(text, size, edges);
+  bool end_of_text = false;
+  return morvalde::wide_index_tokens(text, size, edges, end_of_text);
 }
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
 MORVALDE_AVX2_TARGET std::size_t index_avx2(const char* text, std::size_t size,
                                             std::uint32_t* edges) {
-  return morvalde::avx2_index_tokens(text, size, edges);
+  bool end_of_text = false;
+  return morvalde::avx2_index_tokens(text, size, edges, end_of_text);
 }
 #endif
 

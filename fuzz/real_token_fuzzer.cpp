@@ -70,7 +70,8 @@ MORVALDE_WIDE_TARGET bool read_avx512(const std::string& token,
   std::size_t size;
   const std::string text = record_of(token, size);
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
-  return morvalde::wide_index_tokens(text.data(), size, edges.data()) ==
+  bool end_of_text = false;  // a 0x1A in the token is refused with it
+  return morvalde::wide_index_tokens(text.data(), size, edges.data(), end_of_text) ==
              morvalde::kFieldsPerRecord &&
          morvalde::wide_read_record(text.data(), edges.data(), values);
 }
@@ -83,7 +84,8 @@ MORVALDE_WIDE_TARGET bool read_avx512_by_form(const std::string& token,
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   morvalde::wide_record_scan_detail::WideRecordForm form;
   std::uint32_t* const out[1] = {values};
-  return morvalde::wide_index_tokens(text.data(), size, edges.data()) ==
+  bool end_of_text = false;  // a 0x1A in the token is refused with it
+  return morvalde::wide_index_tokens(text.data(), size, edges.data(), end_of_text) ==
              2 * morvalde::kFieldsPerRecord &&
          morvalde::wide_learn_form(text.data(), edges.data(), form) &&
          morvalde::wide_read_by_form<1>(text.data(),
@@ -97,7 +99,8 @@ MORVALDE_AVX2_TARGET bool read_avx2(const std::string& token,
   std::size_t size;
   const std::string text = record_of(token, size);
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
-  return morvalde::avx2_index_tokens(text.data(), size, edges.data()) ==
+  bool end_of_text = false;  // a 0x1A in the token is refused with it
+  return morvalde::avx2_index_tokens(text.data(), size, edges.data(), end_of_text) ==
              morvalde::kFieldsPerRecord &&
          morvalde::avx2_read_record(text.data(), edges.data(), values);
 }
@@ -110,7 +113,8 @@ MORVALDE_AVX2_TARGET bool read_avx2_by_form(const std::string& token,
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   morvalde::avx2_record_scan_detail::RecordForm form;
   std::uint32_t stored[morvalde::avx2_record_scan_detail::kValuesStored];
-  if (morvalde::avx2_index_tokens(text.data(), size, edges.data()) !=
+  bool end_of_text = false;  // a 0x1A in the token is refused with it
+  if (morvalde::avx2_index_tokens(text.data(), size, edges.data(), end_of_text) !=
           2 * morvalde::kFieldsPerRecord ||
       !morvalde::avx2_learn_form(text.data(), edges.data(), form) ||
       !morvalde::avx2_read_by_form(text.data(), edges.data() + 2 * morvalde::kFieldsPerRecord,

@@ -68,7 +68,9 @@ std::uint32_t read_with_accumulator(std::string_view text) {
 MORVALDE_WIDE_TARGET bool read_record_wide_in(const char* text, std::size_t size,
                                               std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
   std::uint32_t edges[morvalde::token_index_room(512)];
-  return morvalde::wide_index_tokens(text, size, edges) == morvalde::kFieldsPerRecord &&
+  bool end_of_text = false;  // the sweep's texts hold none
+  return morvalde::wide_index_tokens(text, size, edges, end_of_text) ==
+             morvalde::kFieldsPerRecord &&
          morvalde::wide_read_record(text, edges, values);
 }
 #endif

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernels/kernel.h"
 #include "record/result_record.h"
 #include "streams/output_stream.h"
 #include "test_support.h"
@@ -157,6 +158,50 @@ TEST(FaultyStreams, StdioStreamsWithoutDescriptor) {
   // writes of whole blocks.
   EXPECT_EQ(sink.data, expected.substr(0, sink.data.size()));
   EXPECT_EQ(sink.writes, (std::vector<std::size_t>{1000, 1000, 1000}));
+}
+
+// A 0x1A ends the input even when it comes through a pipe that stays open
+// after it: the conversion neither reads past the block that holds it nor
+// waits for more.  The writer holds the pipe open until the conversion has
+// ended, or gives up after 20 seconds; through each kernel, as each looks
+// for 0x1A in its own way.
+TEST(FaultyStreams, EndOfTextThroughAPipeLeftOpen) {
+  const std::string records = many_records();
+  const std::string text = records + "\x1A" "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n";
+  const std::string expected = convert_text(records);
+  for (const Kernel& kernel : built_kernels()) {
+    if (!kernel.runs_here()) continue;
+    int in_pipe[2];
+    ASSERT_EQ(pipe(in_pipe), 0);
+    std::atomic<bool> converted{false};
+    bool gave_up = false;
+    std::thread writer([&] {
+      const bool written =
+          write(in_pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      for (int waited = 0; written && !converted && waited < 20000; ++waited) usleep(1000);
+      gave_up = !converted;
+      close(in_pipe[1]);
+    });
+    std::FILE* in = fdopen(in_pipe[0], "rb");
+    std::FILE* out = temporary_file();
+    {
+      InputStream input(in);
+      OutputStream output(out, 4096);
+      ResultTextReader reader(input, kernel);
+      char line[kLineBufferSize];
+      convert_results(reader, output, line);
+      output.flush();
+    }
+    converted = true;
+    writer.join();
+    std::fclose(in);
+    std::string received(expected.size() + 60, '\0');
+    std::rewind(out);
+    received.resize(std::fread(received.data(), 1, received.size(), out));
+    std::fclose(out);
+    EXPECT_FALSE(gave_up) << kernel.name << ": the conversion waited for the writer";
+    EXPECT_TRUE(received == expected) << kernel.name;
+  }
 }
 
 }  // namespace

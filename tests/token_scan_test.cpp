@@ -585,24 +585,28 @@ TEST_P(RecordReader, ByFormAgreesWithPortableReadersOnRandomTwins) {
 }
 
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
-MORVALDE_WIDE_TARGET std::size_t index_wide(const char* p, std::size_t size,
-                                            std::uint32_t* edges) {
-  return wide_index_tokens(p, size, edges);
+MORVALDE_WIDE_TARGET std::size_t index_wide(const char* p, std::size_t size, std::uint32_t* edges,
+                                            bool& end_of_text) {
+  return wide_index_tokens(p, size, edges, end_of_text);
 }
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
-MORVALDE_AVX2_TARGET std::size_t index_avx2(const char* p, std::size_t size,
-                                            std::uint32_t* edges) {
-  return avx2_index_tokens(p, size, edges);
+MORVALDE_AVX2_TARGET std::size_t index_avx2(const char* p, std::size_t size, std::uint32_t* edges,
+                                            bool& end_of_text) {
+  return avx2_index_tokens(p, size, edges, end_of_text);
 }
 #endif
 
 // Tokens and runs of white space of every length across the edges of the
 // 64-byte chunks, and chunks of up to 64 token edges, against a plain scan,
 // through every index the processor runs; a token that runs to the end of
-// the text is not counted.
+// the text is not counted.  The vector indexes also tell whether the text
+// holds a 0x1A, put at a place that moves from text to text (among a
+// token's bytes, for the index, as any byte but white space).
 TEST(TokenIndex, AgreesWithPlainScan) {
-  for (std::size_t first_gap = 0; first_gap < 70; ++first_gap) {
+  for (std::size_t texts = 0; texts < 140; ++texts) {
+    const std::size_t first_gap = texts / 2;
+    const bool with_end_of_text = texts % 2 == 1;
     std::string text(first_gap, ' ');
     for (int i = 0; text.size() < 256; ++i) {
       text += std::string(static_cast<std::size_t>(i % 7 + 1), 'x');
@@ -610,6 +614,7 @@ TEST(TokenIndex, AgreesWithPlainScan) {
     }
     while (text.size() < 512) text += first_gap % 2 ? "1 " : "\v2";
     text.resize(512);
+    if (with_end_of_text) text[first_gap * 37 % 512] = '\x1A';
     std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
     for (std::uint32_t i = 0; i < 512;) {
       if (text[i] == ' ' || (text[i] >= 9 && text[i] <= 13)) {
@@ -634,13 +639,17 @@ TEST(TokenIndex, AgreesWithPlainScan) {
 #if defined(MORVALDE_WIDE_RECORD_SCAN)
     if (avx512_runs_here()) {
       clear();
-      check(index_wide(text.data(), 512, edges.data()), "avx512");
+      bool end_of_text = false;
+      check(index_wide(text.data(), 512, edges.data(), end_of_text), "avx512");
+      EXPECT_EQ(end_of_text, with_end_of_text) << "avx512, first gap " << first_gap;
     }
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
     if (avx2_runs_here()) {
       clear();
-      check(index_avx2(text.data(), 512, edges.data()), "avx2");
+      bool end_of_text = false;
+      check(index_avx2(text.data(), 512, edges.data(), end_of_text), "avx2");
+      EXPECT_EQ(end_of_text, with_end_of_text) << "avx2, first gap " << first_gap;
     }
 #endif
   }

@@ -38,7 +38,9 @@ namespace morvalde {
 //   kStoredSize                      the bytes a reader stores for a record
 //                                    (at least an entry; past it, the next
 //                                    entry's room or room past the last);
-//   index(text, size, edges)         the token index, as index_tokens;
+//   index(text, size, edges, end_of_text)   the token index, as
+//                                    index_tokens, setting end_of_text when
+//                                    the text holds a 0x1A;
 //   form_of(layout, form)            the form of a learnt layout;
 //   read_by_form(text, edges, form, values)   a group by the form: bit n
 //                                    set when record n was read (only
@@ -51,7 +53,7 @@ namespace morvalde {
 template <class Readers>
 [[gnu::always_inline]] inline std::size_t convert_stretch_by_forms(
     const char* text, std::size_t size, std::uint32_t* edges, std::size_t& count,
-    OutputStream& output, StretchMemory& memory) {
+    bool& end_of_text, OutputStream& output, StretchMemory& memory) {
   static_assert(std::endian::native == std::endian::little);
   static_assert(kEntrySize == sizeof(std::uint32_t) * kFieldsPerRecord);
   constexpr std::size_t kStoredSize = Readers::kStoredSize;
@@ -67,7 +69,12 @@ template <class Readers>
       values[n] = reinterpret_cast<std::uint32_t*>(room + n * kEntrySize);
     return room;
   };
-  count = Readers::index(text, size, edges);
+  bool found_end_of_text = false;
+  count = Readers::index(text, size, edges, found_end_of_text);
+  if (found_end_of_text) {
+    end_of_text = true;
+    return 0;
+  }
   std::size_t taken = 0;
   std::uint32_t values[kFieldsPerRecord];  // a record read one token at a time
   typename Readers::Form form{};

@@ -40,10 +40,14 @@ struct StretchMemory {
 // tokens they make, in order, appending each entry to `output`, and returns
 // the number of records taken before the first it refuses: one with a
 // token that its field reads would not read whole as a common number.
-// `memory` is the converter's own from the stretch before.
+// `memory` is the converter's own from the stretch before.  When the text
+// holds a 0x1A byte, which ends the input, it sets `end_of_text` and takes
+// nothing (returns 0, `count` unspecified); it leaves `end_of_text` alone
+// otherwise.
 using StretchConverter = std::size_t (*)(const char* text, std::size_t size,
                                          std::uint32_t* edges, std::size_t& count,
-                                         OutputStream& output, StretchMemory& memory);
+                                         bool& end_of_text, OutputStream& output,
+                                         StretchMemory& memory);
 
 struct Kernel {
   const char* name;         // "avx512", "avx2", "sse42" or "portable"
@@ -60,15 +64,15 @@ const Kernel& best_kernel();
 // Each kernel's entry points, defined in its folder.
 bool portable_runs_here();
 std::size_t convert_stretch_portable(const char*, std::size_t, std::uint32_t*, std::size_t&,
-                                     OutputStream&, StretchMemory&);
+                                     bool&, OutputStream&, StretchMemory&);
 bool sse42_runs_here();
 std::size_t convert_stretch_sse42(const char*, std::size_t, std::uint32_t*, std::size_t&,
-                                  OutputStream&, StretchMemory&);
+                                  bool&, OutputStream&, StretchMemory&);
 bool avx2_runs_here();
 std::size_t convert_stretch_avx2(const char*, std::size_t, std::uint32_t*, std::size_t&,
-                                 OutputStream&, StretchMemory&);
+                                 bool&, OutputStream&, StretchMemory&);
 bool avx512_runs_here();
 std::size_t convert_stretch_avx512(const char*, std::size_t, std::uint32_t*, std::size_t&,
-                                   OutputStream&, StretchMemory&);
+                                   bool&, OutputStream&, StretchMemory&);
 
 }  // namespace morvalde

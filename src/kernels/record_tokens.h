@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "number/decimal_to_binary32.h"
 #include "record/result_record.h"
+#include "streams/input_stream.h"
 #include "streams/output_stream.h"
 #include "tokens/token_scan.h"
 
@@ -40,6 +42,13 @@ template <class IntegerReader, class RealReader>
     values[i] = short_decimal_to_binary32(decimal.negative, decimal.digits, decimal.exponent);
   }
   return true;
+}
+
+// True when the `size` bytes at text hold a 0x1A, which ends the input:
+// the one-token kernels, whose index does not look for it, search for it
+// apart.
+inline bool holds_end_of_text(const char* text, std::size_t size) {
+  return std::memchr(text, InputStream::kEndOfText, size) != nullptr;
 }
 
 // Converts the records of `count` tokens, 15 to a record, appending their

@@ -165,15 +165,27 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
     --passes_to_stand_aside_;
     return 0;
   }
-  if (input_.available() < kMaxStretch) input_.top_up(kMaxStretch);
+  if (input_.read_available() < kMaxStretch) input_.top_up(kMaxStretch);
   // Only tokens with white space after them inside the data are taken: one
   // that runs to the end of the data may go on in the next block, or end
-  // the input.  The padding after the data covers the readers' reach.
-  const std::size_t size = std::min(input_.available(), stretch_) / 64 * 64;
+  // the input.  The padding after the data covers the readers' reach.  The
+  // data need not have been searched for 0x1A: the kernel looks for it.
   const char* const text = input_.position();
   std::uint32_t* const edges = token_edges_.get();
+  std::size_t size = std::min(input_.read_available(), stretch_) / 64 * 64;
   std::size_t count;
-  const std::size_t records = kernel_.convert_stretch(text, size, edges, count, output, stretch_memory_);
+  bool end_of_text = false;
+  std::size_t records = kernel_.convert_stretch(text, size, edges, count, end_of_text, output,
+                                                stretch_memory_);
+  if (end_of_text) {
+    // The input ends at a 0x1A in the stretch: once it is cut there, the
+    // stretch before the cut is taken.
+    input_.search_rest();
+    size = std::min(input_.read_available(), stretch_) / 64 * 64;
+    records = kernel_.convert_stretch(text, size, edges, count, end_of_text, output,
+                                      stretch_memory_);
+  }
+  input_.searched_to(text + size);
   const std::size_t taken = records * kFieldsPerRecord;
   if (taken > 0) input_.advance_to(text + edges[2 * taken - 1]);
   const bool refused = taken + kFieldsPerRecord <= count;

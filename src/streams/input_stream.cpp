@@ -16,7 +16,8 @@ InputStream::InputStream(std::FILE* file, std::size_t block_size)
       capacity_(block_size),
       buffer_(new char[block_size + kPadding]()),
       position_(buffer_.get()),
-      end_(buffer_.get()) {
+      end_(buffer_.get()),
+      read_end_(buffer_.get()) {
   // The buffer here replaces the stream's own; reads of a block go straight
   // from the file into it.
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -24,21 +25,36 @@ InputStream::InputStream(std::FILE* file, std::size_t block_size)
 
 bool InputStream::refill() {
   if (position_ != end_) return true;
-  position_ = end_ = buffer_.get();
-  while (end_ == position_ && !exhausted_) read_more(capacity_);
+  if (end_ == read_end_) {
+    position_ = end_ = read_end_ = buffer_.get();
+    while (read_end_ == position_ && !exhausted_) read_more(capacity_);
+  }
+  search_rest();
   return end_ != position_;
 }
 
 std::size_t InputStream::top_up(std::size_t wanted) {
   wanted = std::min(wanted, capacity_);
-  if (available() >= wanted || exhausted_) return available();
-  const std::size_t kept = available();
+  if (read_available() >= wanted || exhausted_) return read_available();
+  search_rest();
+  if (exhausted_) return read_available();  // cut at a 0x1A
+  const std::size_t kept = read_available();
   std::memmove(buffer_.get(), position_, kept);
   position_ = buffer_.get();
-  end_ = buffer_.get() + kept;
-  while (available() < wanted && !exhausted_)
-    read_more(capacity_ - available());
-  return available();
+  end_ = read_end_ = buffer_.get() + kept;
+  while (read_available() < wanted && !exhausted_)
+    read_more(capacity_ - read_available());
+  return read_available();
+}
+
+void InputStream::search_rest() {
+  const auto unsearched = static_cast<std::size_t>(read_end_ - end_);
+  if (void* cut = std::memchr(read_end_ - unsearched, kEndOfText, unsearched)) {
+    read_end_ = static_cast<char*>(cut);
+    exhausted_ = true;
+    std::memset(read_end_, 0, kPadding);
+  }
+  end_ = read_end_;
 }
 
 std::size_t InputStream::read_some(std::size_t room) {
@@ -47,7 +63,7 @@ std::size_t InputStream::read_some(std::size_t room) {
   // how much it read, and an interrupted read is simply made again.
   if (const int descriptor = fileno(file_); descriptor >= 0) {
     for (;;) {
-      const ssize_t got = ::read(descriptor, end_, room);
+      const ssize_t got = ::read(descriptor, read_end_, room);
       if (got > 0) return static_cast<std::size_t>(got);
       if (got == 0) {
         exhausted_ = true;
@@ -62,7 +78,7 @@ std::size_t InputStream::read_some(std::size_t room) {
   }
 #endif
   errno = 0;
-  const std::size_t got = std::fread(end_, 1, room, file_);
+  const std::size_t got = std::fread(read_end_, 1, room, file_);
   if (got < room) {
     if (std::ferror(file_)) {
       if (errno == EINTR) {
@@ -80,14 +96,8 @@ std::size_t InputStream::read_some(std::size_t room) {
 }
 
 void InputStream::read_more(std::size_t room) {
-  const std::size_t got = read_some(room);
-  if (const void* cut = std::memchr(end_, kEndOfText, got)) {
-    end_ = static_cast<char*>(const_cast<void*>(cut));
-    exhausted_ = true;
-  } else {
-    end_ += got;
-  }
-  std::memset(end_, 0, kPadding);
+  read_end_ += read_some(room);
+  std::memset(read_end_, 0, kPadding);
 }
 
 }  // namespace morvalde

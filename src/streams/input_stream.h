@@ -1,6 +1,14 @@
 // Sequential block reading of the text results file: large reads into one
 // buffer, the untaken tail carried to the front when more is wanted, and the
 // input cut at the first 0x1A byte.  It never seeks, so pipes work.
+//
+// What was read is searched for 0x1A only as it is wanted: the field reads
+// see the searched data alone, [position(), end()), and the fast path,
+// which reads [position(), read_end()), has its token index look for 0x1A
+// as it goes (searched_to) and leaves the search to the stream only where
+// it finds one (search_rest).  So a block is not searched apart from
+// finding its tokens.  Whatever was read is searched before anything more
+// is read: nothing past a 0x1A is read, but for the block holding it.
 #pragma once
 
 #include <cstddef>
@@ -24,26 +32,42 @@ class InputStream {
   explicit InputStream(std::FILE* file,
                        std::size_t block_size = kDefaultBlockSize);
 
-  // The data not yet taken: [position(), end()), followed by kPadding zeros.
+  // The data not yet taken and searched, free of 0x1A: [position(), end()).
   const char* position() const { return position_; }
   const char* end() const { return end_; }
   std::size_t available() const {
     return static_cast<std::size_t>(end_ - position_);
   }
+  // The data not yet taken, searched or not: [position(), read_end()),
+  // followed by kPadding zeros.
+  const char* read_end() const { return read_end_; }
+  std::size_t read_available() const {
+    return static_cast<std::size_t>(read_end_ - position_);
+  }
   // Takes the data up to p, which lies in [position(), end()].
   void advance_to(const char* p) { position_ = p; }
   void advance() { ++position_; }
 
-  // Reads the next block once all data has been taken.  Returns false when
+  // Once all searched data has been taken, searches the rest of what was
+  // read, or reads the next block and searches it.  Returns false when
   // nothing more will come: the file or a 0x1A byte has ended the input, or
   // a read failed (see error()).
   bool refill();
 
   // Carries the data not yet taken to the front of the buffer and reads
-  // until at least `wanted` bytes are available or nothing more will come.
-  // `wanted` above the block size counts as the block size.  Returns
-  // available().
+  // until at least `wanted` bytes have been read and not taken, or nothing
+  // more will come; what was read is searched first.  `wanted` above the
+  // block size counts as the block size.  Returns read_available().
   std::size_t top_up(std::size_t wanted);
+
+  // Searches [end(), read_end()) for 0x1A, cutting the input at the first:
+  // then end() == read_end().
+  void search_rest();
+  // Counts the data before p as searched, the caller having found no 0x1A
+  // there; p is at most read_end().
+  void searched_to(const char* p) {
+    if (p > end_) end_ = p;
+  }
 
   // True once nothing more will come from the file.
   bool exhausted() const { return exhausted_; }
@@ -51,17 +75,18 @@ class InputStream {
   int error() const { return error_; }
 
  private:
-  // Reads at most `room` bytes to end_, cutting the input at 0x1A.
+  // Reads at most `room` bytes to read_end_, unsearched.
   void read_more(std::size_t room);
-  // Reads at most `room` bytes to end_; returns how many.  Marks the input
-  // exhausted at the end of the file or on a failed read.
+  // Reads at most `room` bytes to read_end_; returns how many.  Marks the
+  // input exhausted at the end of the file or on a failed read.
   std::size_t read_some(std::size_t room);
 
   std::FILE* file_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   const char* position_;
-  char* end_;
+  const char* end_;  // of the searched data
+  char* read_end_;
   bool exhausted_ = false;
   int error_ = 0;
 };

@@ -34,8 +34,8 @@ struct Avx2Readers {
   static constexpr std::size_t kStoredSize =
       sizeof(std::uint32_t) * avx2_record_scan_detail::kValuesStored;
   MORVALDE_AVX2_TARGET static std::size_t index(const char* text, std::size_t size,
-                                                std::uint32_t* edges) {
-    return avx2_index_tokens(text, size, edges);
+                                                std::uint32_t* edges, bool& end_of_text) {
+    return avx2_index_tokens(text, size, edges, end_of_text);
   }
   MORVALDE_AVX2_TARGET static void form_of(const RecordLayout& layout, Form& form) {
     avx2_form_of(layout, form);
@@ -61,8 +61,10 @@ struct Avx2Readers {
 
 MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
                                                       std::uint32_t* edges, std::size_t& count,
-                                                      OutputStream& output, StretchMemory& memory) {
-  return convert_stretch_by_forms<Avx2Readers>(text, size, edges, count, output, memory);
+                                                      bool& end_of_text, OutputStream& output,
+                                                      StretchMemory& memory) {
+  return convert_stretch_by_forms<Avx2Readers>(text, size, edges, count, end_of_text, output,
+                                               memory);
 }
 
 }  // namespace morvalde

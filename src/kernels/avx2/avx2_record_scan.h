@@ -34,6 +34,7 @@
 
 #include "number/binary32_fast.h"
 #include "number/decimal_to_binary32.h"
+#include "streams/input_stream.h"
 #include "tokens/token_index.h"
 #include "tokens/token_scan.h"
 
@@ -244,24 +245,29 @@ constexpr BitPlaceTable make_bit_places() {
 
 inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
 
-// As index_tokens (token_index.h), with the same contract: the white-space
-// mask of 64 bytes comes from a shuffle and a compare of each half, and the
-// places of its edges from a table, eight bits at a time, without a branch:
-// each byte of the mask gives eight places, of which the count of its bits
-// are kept.
+// As index_tokens (token_index.h), with the same contract, and
+// `end_of_text` set when the text holds a 0x1A byte (left alone when not):
+// the white-space mask of 64 bytes comes from a shuffle and a compare of
+// each half, and the places of its edges from a table, eight bits at a
+// time, without a branch: each byte of the mask gives eight places, of
+// which the count of its bits are kept.  A 0x1A is looked for on the same
+// loads, as the AVX-512 index does (wide_index_tokens).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline std::size_t avx2_index_tokens(
-    const char* p, std::size_t size, std::uint32_t* edges) {
+    const char* p, std::size_t size, std::uint32_t* edges, bool& end_of_text) {
   // Space, or 9 to 13 (tab, LF, VT, FF, CR), by one shuffle and one
   // compare: a table indexed by a byte's low four bits holds the one white
   // space character with those bits (space for 0; 9 to 13 for themselves)
   // and zero for the others, which no byte indexing it equals.  A byte with
   // its top bit set shuffles to zero and equals nothing either.
-  const auto white_space = [](const char* q) MORVALDE_AVX2_TARGET {
-    const auto half = [](const char* h) MORVALDE_AVX2_TARGET {
+  __m256i least = _mm256_set1_epi8(-1);
+  const auto white_space = [&least](const char* q) MORVALDE_AVX2_TARGET {
+    const auto half = [&least](const char* h) MORVALDE_AVX2_TARGET {
       const __m256i white_space_of =
           _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, 9, 10, 11, 12, 13, 0, 0, ' ', 0, 0, 0, 0,
                            0, 0, 0, 0, 9, 10, 11, 12, 13, 0, 0);
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h));
+      least = _mm256_min_epu8(least,
+                              _mm256_xor_si256(v, _mm256_set1_epi8(InputStream::kEndOfText)));
       const __m256i space = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(white_space_of, v), v);
       return static_cast<std::uint32_t>(_mm256_movemask_epi8(space));
     };
@@ -290,7 +296,10 @@ inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
     }
     n += static_cast<std::size_t>(std::popcount(bits));
   };
-  return index_token_edges(p, size, edges, white_space, append);
+  const std::size_t count = index_token_edges(p, size, edges, white_space, append);
+  const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
+  if (!_mm256_testz_si256(zeros, zeros)) end_of_text = true;
+  return count;
 }
 
 namespace avx2_record_scan_detail {

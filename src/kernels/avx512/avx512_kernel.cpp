@@ -38,8 +38,8 @@ struct Avx512Readers {
   static constexpr int kGroup = 3;
   static constexpr std::size_t kStoredSize = kEntrySize;
   MORVALDE_WIDE_TARGET static std::size_t index(const char* text, std::size_t size,
-                                                std::uint32_t* edges) {
-    return wide_index_tokens(text, size, edges);
+                                                std::uint32_t* edges, bool& end_of_text) {
+    return wide_index_tokens(text, size, edges, end_of_text);
   }
   MORVALDE_WIDE_TARGET static void form_of(const RecordLayout& layout, Form& form) {
     wide_form_of(layout, form);
@@ -65,9 +65,10 @@ struct Avx512Readers {
 
 MORVALDE_WIDE_TARGET std::size_t convert_stretch_avx512(const char* text, std::size_t size,
                                                         std::uint32_t* edges, std::size_t& count,
-                                                        OutputStream& output,
+                                                        bool& end_of_text, OutputStream& output,
                                                         StretchMemory& memory) {
-  return convert_stretch_by_forms<Avx512Readers>(text, size, edges, count, output, memory);
+  return convert_stretch_by_forms<Avx512Readers>(text, size, edges, count, end_of_text, output,
+                                                 memory);
 }
 
 }  // namespace morvalde

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "number/decimal_to_binary32.h"
+#include "streams/input_stream.h"
 #include "tokens/token_index.h"
 #include "tokens/token_scan.h"
 
@@ -334,11 +335,15 @@ template <int N>
 
 }  // namespace wide_record_scan_detail
 
-// As index_tokens (token_index.h), with the same contract: the white-space
-// mask of 64 bytes comes from two compares, and the offsets of the token
-// edges are packed by byte compression and widened sixteen at a time.
+// As index_tokens (token_index.h), with the same contract, and
+// `end_of_text` set when the text holds a 0x1A byte (left alone when not):
+// the white-space mask of 64 bytes comes from two compares, and the offsets
+// of the token edges are packed by byte compression and widened sixteen at
+// a time.  A 0x1A is looked for on the same loads, as a zero in the
+// bytewise least of every byte xor 0x1A: two instructions for 64 bytes, and
+// one test at the end.
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline std::size_t wide_index_tokens(
-    const char* p, std::size_t size, std::uint32_t* edges) {
+    const char* p, std::size_t size, std::uint32_t* edges, bool& end_of_text) {
   using namespace wide_record_scan_detail;
   const __m512i offsets = _mm512_set_epi8(
       63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
@@ -365,13 +370,17 @@ template <int N>
     n += count;
   };
   // Space, or 9 to 13 (tab, LF, VT, FF, CR).
-  const auto white_space = [](const char* q) MORVALDE_WIDE_TARGET {
+  __m512i least = _mm512_set1_epi8(-1);
+  const auto white_space = [&least](const char* q) MORVALDE_WIDE_TARGET {
     const __m512i v = _mm512_loadu_si512(q);
+    least = _mm512_min_epu8(least, _mm512_xor_si512(v, _mm512_set1_epi8(InputStream::kEndOfText)));
     return static_cast<std::uint64_t>(
         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')) |
         _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(9)), _mm512_set1_epi8(5)));
   };
-  return index_token_edges(p, size, edges, white_space, append);
+  const std::size_t count = index_token_edges(p, size, edges, white_space, append);
+  if (_mm512_test_epi8_mask(least, least) != ~std::uint64_t{0}) end_of_text = true;
+  return count;
 }
 
 // Reads the fifteen tokens of each of N consecutive records, token i of

@@ -9,7 +9,12 @@ namespace morvalde {
 bool portable_runs_here() { return true; }
 
 std::size_t convert_stretch_portable(const char* text, std::size_t size, std::uint32_t* edges,
-                                     std::size_t& count, OutputStream& output, StretchMemory&) {
+                                     std::size_t& count, bool& end_of_text, OutputStream& output,
+                                     StretchMemory&) {
+  if (holds_end_of_text(text, size)) {
+    end_of_text = true;
+    return 0;
+  }
   count = index_tokens(text, size, edges);
   const auto read = [](const RecordTokens& tokens, std::uint32_t(&values)[kFieldsPerRecord]) {
     return read_record_tokens(tokens, scan_integer, scan_real, values);

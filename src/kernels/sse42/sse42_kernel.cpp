@@ -18,7 +18,12 @@ bool sse42_runs_here() {
 
 MORVALDE_VECTOR_TARGET std::size_t convert_stretch_sse42(const char* text, std::size_t size,
                                                          std::uint32_t* edges, std::size_t& count,
-                                                         OutputStream& output, StretchMemory&) {
+                                                         bool& end_of_text, OutputStream& output,
+                                                         StretchMemory&) {
+  if (holds_end_of_text(text, size)) {
+    end_of_text = true;
+    return 0;
+  }
   count = index_tokens(text, size, edges);
   return convert_records(text, edges, count, read_record_sse42, output);
 }
