@@ -263,9 +263,9 @@ struct OpenValues {
 // out[0...15).  Values the fast check leaves open go to `open`; those of
 // out stay unspecified until settle_open_values.  Returns open.lanes.
 MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
-                                               __m512i exponent_groups, __mmask16 negative,
-                                               __mmask16 negative_exponent, __m512i fraction,
-                                               std::uint32_t* out, OpenValues& open) {
+                                                   __m512i exponent_groups, __mmask16 negative,
+                                                   __mmask16 negative_exponent, __m512i fraction,
+                                                   std::uint32_t* out, OpenValues& open) {
   const __m512i zero = _mm512_setzero_si512();
   // Integers: the low 32 bits of each value, negated after a minus.
   const __m128i integers = _mm512_castsi512_si128(_mm512_permutexvar_epi32(
