@@ -94,8 +94,8 @@ template <unsigned kExponents>
   __m256i length[2];
   if (!token_lengths(edges, length)) return false;
   const __m256i sixteen = splat<kEveryDoubleword<16>>();
-  const Interleaved starts = interleave(_mm256_sub_epi32(sixteen, length[0]),
-                                        _mm256_sub_epi32(sixteen, length[1]));
+  const __m256i starts = element_bytes(_mm256_sub_epi32(sixteen, length[0]),
+                                       _mm256_sub_epi32(sixteen, length[1]));
   const __m256i nine = splat<kEveryByte<9>>();
   __m256i agrees = _mm256_set1_epi8(-1);  // a known value: the first and folds away
   __m256i refused = _mm256_setzero_si256();
@@ -116,7 +116,7 @@ template <unsigned kExponents>
     // first byte is in every byte of the lane, and so is its sign: the
     // doublewords 2 that stand for exponent signs then hold the leading
     // sign, which is harmless, as those tokens' exponent digits are zero.
-    const __m256i start = byte_of<0>(spread(starts, r));
+    const __m256i start = spread_byte(starts, r);
     const __m256i signs = _mm256_shuffle_epi8(
         text_r, exponents_here ? _mm256_blend_epi32(form.sign_source[r], start, 0x88) : start);
     minus_bytes[r] = _mm256_cmpeq_epi8(signs, splat<kEveryByte<'-'>>());
