@@ -338,10 +338,15 @@ namespace avx2_record_scan_detail {
 // What the first stage of reading a record finds, for the second: the
 // tokens' bytes less '0', one token to each lane of eight registers, and
 // the places of each token's parts, one token to an element (tokens 0 to 7,
-// then 8 to 15).
+// then 8 to 15), or one to a byte for the shuffles' controls (as
+// element_bytes packs them).
 struct Places {
   __m256i raw[8];
-  __m256i minus[2], fraction[2], mantissa_places[2], exponent_places[2], negative_exponent[2];
+  __m256i minus[2], fraction[2], negative_exponent[2];
+  // The last mantissa byte, and from where the byte before the point is
+  // skipped, counted from the lane's end (16: never); the last byte, and
+  // the count of the exponent's digits.
+  __m256i mantissa_end, skip_from, last_byte, exponent_count;
 };
 
 // The lengths of a record's tokens from their edges (as avx2_read_records
@@ -431,6 +436,7 @@ struct Places {
   // digits is refused there.
   const __m256i reals[2] = {_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1),
                             splat<kEveryDoubleword<0xFFFFFFFF>>()};
+  __m256i mantissa_end[2], skip_from[2], last_byte[2], exponent_counts[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET {
@@ -472,16 +478,16 @@ struct Places {
             _mm256_cmpgt_epi32(exponent_count, splat<kEveryDoubleword<kMaxExponentDigits>>())));
     p.negative_exponent[h] = _mm256_cmpgt_epi32(
         _mm256_and_si256(_mm256_srlv_epi32(p.minus[h], after_mark), exponent_sign), zero);
-    // For the shuffles, a byte each: the last mantissa byte, and from where
-    // the byte before the point is skipped, counted from the lane's end
-    // (16: never); the last byte and the exponent's digits.
-    const __m256i skip_from =
-        _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
-    p.mantissa_places[h] =
-        _mm256_or_si256(_mm256_sub_epi32(end, one), _mm256_slli_epi32(skip_from, 8));
-    p.exponent_places[h] = _mm256_or_si256(_mm256_sub_epi32(len, one),
-                                         _mm256_slli_epi32(exponent_count, 8));
+    // For the shuffles (see Places).
+    mantissa_end[h] = _mm256_sub_epi32(end, one);
+    skip_from[h] = _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
+    last_byte[h] = _mm256_sub_epi32(len, one);
+    exponent_counts[h] = exponent_count;
   }
+  p.mantissa_end = element_bytes(mantissa_end[0], mantissa_end[1]);
+  p.skip_from = element_bytes(skip_from[0], skip_from[1]);
+  p.last_byte = element_bytes(last_byte[0], last_byte[1]);
+  p.exponent_count = element_bytes(exponent_counts[0], exponent_counts[1]);
   return _mm256_testz_si256(refused, refused);
 }
 
@@ -581,8 +587,6 @@ template <unsigned kKnownPowers = 0>
   // byte below zero has its top bit set, and the shuffle writes a zero.
   // The exponent's digits are taken from the token's end, and the control
   // past them gets its top bit set.
-  const Interleaved mantissa_spread = interleave(p.mantissa_places[0], p.mantissa_places[1]);
-  const Interleaved exponent_spread = interleave(p.exponent_places[0], p.exponent_places[1]);
   const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
                                      14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i nine = splat<kEveryByte<9>>();
@@ -591,17 +595,16 @@ template <unsigned kKnownPowers = 0>
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
-    const __m256i places = spread(mantissa_spread, r);
     const __m256i source =
-        _mm256_add_epi8(_mm256_sub_epi8(byte_of<0>(places), k),
-                        at_least(k, byte_of<1>(places)));  // less 1 past the point
+        _mm256_add_epi8(_mm256_sub_epi8(spread_byte(p.mantissa_end, r), k),
+                        at_least(k, spread_byte(p.skip_from, r)));  // less 1 past the point
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
     // Every register's exponent digits, none (zero) for a token without:
     // which registers have any changes from record to record in many
     // files, and a test for it would be mispredicted.
-    const __m256i exponent_at = spread(exponent_spread, r);
-    const __m256i exponent_source = _mm256_or_si256(_mm256_sub_epi8(byte_of<0>(exponent_at), k),
-                                                    at_least(k, byte_of<1>(exponent_at)));
+    const __m256i exponent_source =
+        _mm256_or_si256(_mm256_sub_epi8(spread_byte(p.last_byte, r), k),
+                        at_least(k, spread_byte(p.exponent_count, r)));
     const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
     exponent_groups[r] = four_digit_groups(exponent_digits);
     const __m256i gathered = _mm256_max_epu8(digits, exponent_digits);
