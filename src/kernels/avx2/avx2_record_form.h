@@ -164,8 +164,10 @@ template <unsigned kExponents>
   constexpr unsigned kKnownPowers = (kExponents >> 4 & 0xF ? 0 : 1) |
                                     (kExponents >> 8 & 0xF ? 0 : 2) |
                                     (kExponents >> 12 & 0xF ? 0 : 4);
-  finish_values<kKnownPowers>(found.values_of, kExponents != 0 ? &found.exponent_groups : nullptr,
-                              minus, negative_exponent, form.fraction, values, form.powers);
+  __m256i unused[2], exponents[2];
+  if constexpr (kExponents != 0) upper_doublewords(found.exponent_groups, unused, exponents);
+  finish_values<kKnownPowers>(found.values_of, kExponents != 0 ? &exponents : nullptr, minus,
+                              negative_exponent, form.fraction, values, form.powers);
 }
 
 // Reads N consecutive records by `form` (edges and text as gather_by_form

@@ -18,13 +18,13 @@
 // where each mantissa ends, where its point stands and how many digits
 // each part has.  Spread back over the lanes' bytes, those places make the
 // controls of byte shuffles that gather each token's mantissa digits,
-// right-aligned in its lane, and its exponent's digits in another register.
-// Multiply-adds turn the digits into values; the reals are then converted
-// to binary32 four at a time in double precision, with the fast path's
-// check of binary32_fast.h in each lane.  A value it leaves open is settled
-// one token at a time.  Every loop over the registers is unrolled
-// (#pragma GCC unroll), so that the registers' places and the permutes'
-// indexes are constants.
+// right-aligned in its lane, and its last four bytes in another register,
+// where its exponent's digits stand.  Multiply-adds turn the digits into
+// values; the reals are then converted to binary32 four at a time in
+// double precision, with the fast path's check of binary32_fast.h in each
+// lane.  A value it leaves open is settled one token at a time.  Every
+// loop over the registers is unrolled (#pragma GCC unroll), so that the
+// registers' places and the permutes' indexes are constants.
 #pragma once
 
 #include <algorithm>
@@ -63,6 +63,8 @@ inline constexpr int kValuesStored = kRecordTokens + 1;
 inline constexpr int kMaxLength = 16;
 // The most exponent digits: those scan_real takes.
 inline constexpr int kMaxExponentDigits = token_scan_detail::kMaxExponentDigits;
+// The readers take the exponent's digits from a token's last four bytes.
+static_assert(kMaxExponentDigits <= 4);
 
 // Vector constants of one repeated value (splat_constants.h).
 template <std::uint64_t kPattern>
@@ -343,10 +345,13 @@ namespace avx2_record_scan_detail {
 struct Places {
   __m256i raw[8];
   __m256i minus[2], fraction[2], negative_exponent[2];
+  // All ones in the bytes of the exponent's digits when the token's last
+  // four bytes are in an element (the first of them in its lowest byte);
+  // zero for a token without an exponent.
+  __m256i exponent_digits[2];
   // The last mantissa byte, and from where the byte before the point is
-  // skipped, counted from the lane's end (16: never); the last byte, and
-  // the count of the exponent's digits.
-  __m256i mantissa_end, skip_from, last_byte, exponent_count;
+  // skipped, counted from the lane's end (16: never); the last byte.
+  __m256i mantissa_end, skip_from, last_byte;
 };
 
 // The lengths of a record's tokens from their edges (as avx2_read_records
@@ -436,7 +441,7 @@ struct Places {
   // digits is refused there.
   const __m256i reals[2] = {_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1),
                             splat<kEveryDoubleword<0xFFFFFFFF>>()};
-  __m256i mantissa_end[2], skip_from[2], last_byte[2], exponent_counts[2];
+  __m256i mantissa_end[2], skip_from[2], last_byte[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET {
@@ -482,29 +487,33 @@ struct Places {
     mantissa_end[h] = _mm256_sub_epi32(end, one);
     skip_from[h] = _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
     last_byte[h] = _mm256_sub_epi32(len, one);
-    exponent_counts[h] = exponent_count;
+    // The exponent's digits end the token: the top exponent_count bytes of
+    // the last four.  A shift by 32 or more (no digits, or a refused count)
+    // leaves zero.
+    p.exponent_digits[h] = _mm256_sllv_epi32(
+        splat<kEveryDoubleword<0xFFFFFFFF>>(),
+        _mm256_slli_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<4>>(), exponent_count), 3));
   }
   p.mantissa_end = element_bytes(mantissa_end[0], mantissa_end[1]);
   p.skip_from = element_bytes(skip_from[0], skip_from[1]);
   p.last_byte = element_bytes(last_byte[0], last_byte[1]);
-  p.exponent_count = element_bytes(exponent_counts[0], exponent_counts[1]);
   return _mm256_testz_si256(refused, refused);
 }
 
 // The last stage of reading a record, shared by the readers: from the
 // registers' mantissa values (values_of[i] those of registers 2i and
-// 2i + 1, as lane_values gives them) and exponent digits (exponent_groups,
-// doubleword 3 of each lane; null when no token has an exponent), and for
-// each token, one to an element (tokens 0 to 7, then 8 to 15), bit 0 of
-// `minus` set after a leading minus, `negative_exponent` all ones after an
-// exponent's minus, and `fraction` its fraction's digits: the integers and
+// 2i + 1, as lane_values gives them), and for each token, one to an
+// element (tokens 0 to 7, then 8 to 15), its exponent's magnitude in
+// `exponents` (null when no token has an exponent), bit 0 of `minus` set
+// after a leading minus, `negative_exponent` all ones after an exponent's
+// minus, and `fraction` its fraction's digits: the integers and
 // the reals' binary32 patterns, stored in values[0...kValuesStored).  Bit
 // g of kKnownPowers says that the powers of ten of tokens 4 + 4g to
 // 7 + 4g are known, in known_powers[g]: those of a form's tokens without
 // an exponent.
 template <unsigned kKnownPowers = 0>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
-    const __m256i (&values_of)[4], const __m256i (*exponent_groups)[8], const __m256i (&minus)[2],
+    const __m256i (&values_of)[4], const __m256i (*exponents)[2], const __m256i (&minus)[2],
     const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
     std::uint32_t* values, const __m256d* known_powers = nullptr) {
   const __m256i one = splat<kEveryDoubleword<1>>();
@@ -527,11 +536,10 @@ template <unsigned kKnownPowers = 0>
                    _mm_sub_epi32(_mm_xor_si128(integers, integer_minus), integer_minus));
 
   // Reals.  The exponent of each token, less its fraction's digits.
-  __m256i exponent[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()}, unused[2];
-  if (exponent_groups != nullptr) {
-    upper_doublewords(*exponent_groups, unused, exponent);
+  __m256i exponent[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+  if (exponents != nullptr) {
     for (int h = 0; h < 2; ++h)
-      exponent[h] = _mm256_sub_epi32(_mm256_xor_si256(exponent[h], negative_exponent[h]),
+      exponent[h] = _mm256_sub_epi32(_mm256_xor_si256((*exponents)[h], negative_exponent[h]),
                                      negative_exponent[h]);
   }
   __m256i sign_bits[2];
@@ -585,13 +593,17 @@ template <unsigned kKnownPowers = 0>
   // the fraction's digits.  Past the digits the control falls to the
   // token's sign (now a zero) or below the lane's first byte: a control
   // byte below zero has its top bit set, and the shuffle writes a zero.
-  // The exponent's digits are taken from the token's end, and the control
-  // past them gets its top bit set.
+  // The token's last four bytes are taken from its end to the lane's last
+  // doubleword, and its exponent's digits kept from them once the
+  // registers' doublewords are gathered a token to an element: eight
+  // tokens to an instruction.  Picked out in each register, with a control
+  // of their own, the digits took eight instructions more a register, and
+  // the reader about a twelfth more time on shortest-style tokens.
   const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
                                      14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i nine = splat<kEveryByte<9>>();
   __m256i not_digits = _mm256_setzero_si256();
-  __m256i digits_of[8], values_of[4], exponent_groups[8];
+  __m256i digits_of[8], values_of[4], token_ends[8];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
@@ -599,21 +611,24 @@ template <unsigned kKnownPowers = 0>
         _mm256_add_epi8(_mm256_sub_epi8(spread_byte(p.mantissa_end, r), k),
                         at_least(k, spread_byte(p.skip_from, r)));  // less 1 past the point
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
-    // Every register's exponent digits, none (zero) for a token without:
-    // which registers have any changes from record to record in many
-    // files, and a test for it would be mispredicted.
-    const __m256i exponent_source =
-        _mm256_or_si256(_mm256_sub_epi8(spread_byte(p.last_byte, r), k),
-                        at_least(k, spread_byte(p.exponent_count, r)));
-    const __m256i exponent_digits = _mm256_shuffle_epi8(v, exponent_source);
-    exponent_groups[r] = four_digit_groups(exponent_digits);
-    const __m256i gathered = _mm256_max_epu8(digits, exponent_digits);
+    // Every register's token ends, whether or not its tokens have an
+    // exponent: which registers have any changes from record to record in
+    // many files, and a test for it would be mispredicted.
+    token_ends[r] = _mm256_shuffle_epi8(v, _mm256_sub_epi8(spread_byte(p.last_byte, r), k));
     // Less 9, saturating, a digit leaves zero and any other byte more.
-    not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(gathered, nine));
+    not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(digits, nine));
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
   }
+  __m256i unused[2], ends[2], exponents[2];
+  upper_doublewords(token_ends, unused, ends);
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const __m256i exponent_digits = _mm256_and_si256(ends[h], p.exponent_digits[h]);
+    not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(exponent_digits, nine));
+    exponents[h] = four_digit_groups(exponent_digits);
+  }
   if (!_mm256_testz_si256(not_digits, not_digits)) return false;
-  finish_values(values_of, &exponent_groups, p.minus, p.negative_exponent, p.fraction, values);
+  finish_values(values_of, &exponents, p.minus, p.negative_exponent, p.fraction, values);
   return true;
 }
 
