@@ -598,7 +598,7 @@ template <unsigned kKnownPowers = 0>
   // registers' doublewords are gathered a token to an element: eight
   // tokens to an instruction.  Picked out in each register, with a control
   // of their own, the digits took eight instructions more a register, and
-  // the reader about a twelfth more time on shortest-style tokens.
+  // the kernel 7% more time on shortest-style tokens.
   const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
                                      14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i nine = splat<kEveryByte<9>>();
