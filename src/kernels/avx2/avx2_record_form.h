@@ -58,9 +58,11 @@ struct alignas(32) RecordForm {
   // digit must stand (see the top of this file).
   __m256i digit_limit[8];
   __m256i mantissa_source[8];  // the mantissa's shuffle control, as in read_values
-  __m256i exponent_source[8];  // the exponent digits' control; 0x80 where none
   __m256i sign_source[8];      // the exponent sign's place in doublewords 0 to 2; 0x80: none
   __m256i fraction[2];         // fraction digits of tokens 0 to 7, and 8 to 15
+  // Per token, as fraction: all ones in the bytes of its exponent's digits
+  // among its last four (as Places has them).
+  __m256i exponent_digits[2];
   // The powers of ten of tokens 4 + 4g to 7 + 4g (token 15 a copy of token
   // 7), 10^-fraction, as finish_values takes them: those of tokens without
   // an exponent.
@@ -70,25 +72,25 @@ struct alignas(32) RecordForm {
 
 // What the first stage of reading a record by form finds, for the second:
 // the values of its registers' mantissas (values_of[i] those of registers
-// 2i and 2i + 1, as lane_values gives them), their exponents' digit groups
-// and, register by register, the bytes that compared equal to a minus sign.
+// 2i and 2i + 1, as lane_values gives them), its tokens' exponents (one to
+// an element, as finish_values takes them) and, register by register, the
+// bytes that compared equal to a minus sign.
 struct FormDigits {
-  __m256i values_of[4], exponent_groups[8], minus_bytes[8];
+  __m256i values_of[4], exponents[2], minus_bytes[8];
 };
 
 // The first stage of reading one record by `form`, its tokens' edges as
 // avx2_read_records takes them, each token's 16 bytes before its end
 // readable.  True when every token has the form's layout (see the top of
 // this file); what finish_by_form needs is then in `found`.  Bit t of
-// kExponents says that token t may have an exponent: the exponent digits
-// of its register are gathered and checked (those of a register without
-// any giving zero).  The other registers have none of the exponents'
-// work.  It must hold every bit of the form's `exponents`.
+// kExponents says that token t may have an exponent: its register's last
+// four bytes are taken for the exponents' digits, which are checked (those
+// of a token without any giving zero).  The other registers have none of
+// the exponents' work.  It must hold every bit of the form's `exponents`.
 template <unsigned kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool gather_by_form(
     const char* text, const std::uint32_t* edges, const RecordForm& form, FormDigits& found) {
   __m256i (&values_of)[4] = found.values_of;
-  __m256i (&exponent_groups)[8] = found.exponent_groups;
   __m256i (&minus_bytes)[8] = found.minus_bytes;
   const auto end = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t) + 1]; };
   __m256i length[2];
@@ -100,6 +102,9 @@ template <unsigned kExponents>
   __m256i agrees = _mm256_set1_epi8(-1);  // a known value: the first and folds away
   __m256i refused = _mm256_setzero_si256();
   __m256i digits_of[8];
+  // Each token ends at its lane's end: the exponent's digits stand in the
+  // lane's last four bytes.
+  __m256i token_ends[8];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i text_r =
@@ -134,20 +139,24 @@ template <unsigned kExponents>
     const __m256i source = _mm256_or_si256(
         form.mantissa_source[r], _mm256_cmpgt_epi8(first_digit, form.mantissa_source[r]));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(raw, source);
-    __m256i gathered = digits;
-    exponent_groups[r] = _mm256_setzero_si256();
-    if (exponents_here) {
-      const __m256i exponent_digits = _mm256_shuffle_epi8(raw, form.exponent_source[r]);
-      gathered = _mm256_max_epu8(gathered, exponent_digits);
-      exponent_groups[r] = four_digit_groups(exponent_digits);
-    }
+    token_ends[r] = exponents_here ? raw : _mm256_setzero_si256();
     // Less 9, saturating, a digit leaves zero and any other byte more.
-    refused = _mm256_or_si256(refused, _mm256_subs_epu8(gathered, nine));
+    refused = _mm256_or_si256(refused, _mm256_subs_epu8(digits, nine));
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
     // Each register's checks are folded in here, not left for the end:
     // GCC (12) otherwise regroups the chains of ands and ors and keeps
     // every register's operands, spilling them to the stack.
     asm("" : "+x"(agrees), "+x"(refused));
+  }
+  if constexpr (kExponents != 0) {
+    __m256i unused[2], ends[2];
+    upper_doublewords(token_ends, unused, ends);
+    #pragma GCC unroll 8
+    for (int h = 0; h < 2; ++h) {
+      const __m256i exponent_digits = _mm256_and_si256(ends[h], form.exponent_digits[h]);
+      refused = _mm256_or_si256(refused, _mm256_subs_epu8(exponent_digits, nine));
+      found.exponents[h] = four_digit_groups(exponent_digits);
+    }
   }
   return _mm256_movemask_epi8(agrees) == -1 && _mm256_testz_si256(refused, refused);
 }
@@ -164,10 +173,8 @@ template <unsigned kExponents>
   constexpr unsigned kKnownPowers = (kExponents >> 4 & 0xF ? 0 : 1) |
                                     (kExponents >> 8 & 0xF ? 0 : 2) |
                                     (kExponents >> 12 & 0xF ? 0 : 4);
-  __m256i unused[2], exponents[2];
-  if constexpr (kExponents != 0) upper_doublewords(found.exponent_groups, unused, exponents);
-  finish_values<kKnownPowers>(found.values_of, kExponents != 0 ? &exponents : nullptr, minus,
-                              negative_exponent, form.fraction, values, form.powers);
+  finish_values<kKnownPowers>(found.values_of, kExponents != 0 ? &found.exponents : nullptr,
+                              minus, negative_exponent, form.fraction, values, form.powers);
 }
 
 // Reads N consecutive records by `form` (edges and text as gather_by_form
@@ -215,7 +222,6 @@ template <unsigned kExponents, int N>
   //   X  the exponent part's length,
   //   F  16 less the fraction's digits, 0 without a point: the mantissa's
   //      shuffle skips the point for the bytes below it,
-  //   E  15 less the exponent's digits: the exponent's digits stand above,
   //   P  the point's place (all ones: none), M the mark's (16: none),
   //   sign_at  the exponent sign's place (0x80: none), and
   //   limit  the digit limit: 16 less the suffix, plus 1 with fraction
@@ -234,7 +240,6 @@ template <unsigned kExponents, int N>
         x, _mm256_and_si256(has_point, _mm256_add_epi32(fraction, splat<kEveryDoubleword<1>>())));
     const __m256i f =
         _mm256_and_si256(has_point, _mm256_sub_epi32(splat<kEveryDoubleword<16>>(), fraction));
-    const __m256i e = _mm256_sub_epi32(splat<kEveryDoubleword<15>>(), exponent_count);
     const __m256i point_at = _mm256_or_si256(
         _mm256_sub_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<15>>(), x), fraction),
         _mm256_andnot_si256(has_point, byte));
@@ -249,12 +254,16 @@ template <unsigned kExponents, int N>
           _mm256_or_si256(b0, _mm256_slli_epi32(b1, 8)),
           _mm256_or_si256(_mm256_slli_epi32(b2, 16), _mm256_slli_epi32(b3, 24)));
     };
-    packed[0][h] = pack(x, f, e, _mm256_and_si256(point_at, byte));
+    packed[0][h] = pack(x, f, _mm256_and_si256(point_at, byte), _mm256_setzero_si256());
     packed[1][h] = pack(mark_at, sign_at, limit, _mm256_setzero_si256());
     form.exponents |=
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, _mm256_setzero_si256())))
         << (8 * h);
     form.fraction[h] = fraction;
+    form.exponent_digits[h] =
+        _mm256_sllv_epi32(splat<kEveryDoubleword<0xFFFFFFFF>>(),
+                          _mm256_slli_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<4>>(),
+                                                             exponent_count), 3));
   }
   alignas(32) double powers[12];
   for (int i = 0; i < 12; ++i) {
@@ -266,18 +275,15 @@ template <unsigned kExponents, int N>
   const Interleaved second = interleave(packed[1][0], packed[1][1]);
   const __m256i place = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  //
                                          0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i top_bit = splat<kEveryByte<0x80>>();
   const __m256i below_twelve = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i a = spread(first, r), b = spread(second, r);
-    const __m256i x = byte_of<0>(a), f = byte_of<1>(a), e = byte_of<2>(a), point = byte_of<3>(a);
+    const __m256i x = byte_of<0>(a), f = byte_of<1>(a), point = byte_of<2>(a);
     const __m256i mark = byte_of<0>(b), sign_at = byte_of<1>(b);
     form.digit_limit[r] = byte_of<2>(b);
     form.mantissa_source[r] =
         _mm256_add_epi8(_mm256_sub_epi8(place, x), _mm256_cmpgt_epi8(f, place));
-    form.exponent_source[r] =
-        _mm256_or_si256(place, _mm256_andnot_si256(_mm256_cmpgt_epi8(place, e), top_bit));
     form.sign_source[r] = sign_at;
     form.exponent_sign[r] =
         _mm256_and_si256(_mm256_cmpgt_epi8(sign_at, ones), below_twelve);  // below 0x80
