@@ -60,8 +60,8 @@ struct alignas(32) RecordForm {
   __m256i mantissa_source[8];  // the mantissa's shuffle control, as in read_values
   __m256i sign_source[8];      // the exponent sign's place in doublewords 0 to 2; 0x80: none
   __m256i fraction[2];         // fraction digits of tokens 0 to 7, and 8 to 15
-  // Per token, as fraction: all ones in the bytes of its exponent's digits
-  // among its last four (as Places has them).
+  // Per token, as fraction: where its exponent's digits stand among its
+  // last four bytes (exponent_digit_bytes).
   __m256i exponent_digits[2];
   // The powers of ten of tokens 4 + 4g to 7 + 4g (token 15 a copy of token
   // 7), 10^-fraction, as finish_values takes them: those of tokens without
@@ -260,10 +260,7 @@ template <unsigned kExponents, int N>
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, _mm256_setzero_si256())))
         << (8 * h);
     form.fraction[h] = fraction;
-    form.exponent_digits[h] =
-        _mm256_sllv_epi32(splat<kEveryDoubleword<0xFFFFFFFF>>(),
-                          _mm256_slli_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<4>>(),
-                                                             exponent_count), 3));
+    form.exponent_digits[h] = exponent_digit_bytes(exponent_count);
   }
   alignas(32) double powers[12];
   for (int i = 0; i < 12; ++i) {

@@ -144,6 +144,17 @@ MORVALDE_AVX2_TARGET inline __m256i byte_of(__m256i v) {
   return _mm256_shuffle_epi8(v, splat<kEveryByte<b>>());
 }
 
+// For each element's count of exponent digits (0 to 4, or any other
+// count, refused): all ones in the bytes where those digits stand when the
+// element holds a token's last four bytes, the first in its lowest byte,
+// that is in its top `count` bytes.  A shift by 32 or more (no digits, or a
+// refused count) leaves zero.
+MORVALDE_AVX2_TARGET inline __m256i exponent_digit_bytes(__m256i count) {
+  return _mm256_sllv_epi32(
+      _mm256_set1_epi32(-1),
+      _mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(4), count), 3));
+}
+
 // Bytes a >= b, unsigned.
 MORVALDE_AVX2_TARGET inline __m256i at_least(__m256i a, __m256i b) {
   return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a);
@@ -345,9 +356,8 @@ namespace avx2_record_scan_detail {
 struct Places {
   __m256i raw[8];
   __m256i minus[2], fraction[2], negative_exponent[2];
-  // All ones in the bytes of the exponent's digits when the token's last
-  // four bytes are in an element (the first of them in its lowest byte);
-  // zero for a token without an exponent.
+  // Where the exponent's digits stand among the token's last four bytes
+  // (exponent_digit_bytes).
   __m256i exponent_digits[2];
   // The last mantissa byte, and from where the byte before the point is
   // skipped, counted from the lane's end (16: never); the last byte.
@@ -487,12 +497,7 @@ struct Places {
     mantissa_end[h] = _mm256_sub_epi32(end, one);
     skip_from[h] = _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
     last_byte[h] = _mm256_sub_epi32(len, one);
-    // The exponent's digits end the token: the top exponent_count bytes of
-    // the last four.  A shift by 32 or more (no digits, or a refused count)
-    // leaves zero.
-    p.exponent_digits[h] = _mm256_sllv_epi32(
-        splat<kEveryDoubleword<0xFFFFFFFF>>(),
-        _mm256_slli_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<4>>(), exponent_count), 3));
+    p.exponent_digits[h] = exponent_digit_bytes(exponent_count);
   }
   p.mantissa_end = element_bytes(mantissa_end[0], mantissa_end[1]);
   p.skip_from = element_bytes(skip_from[0], skip_from[1]);
