@@ -172,8 +172,7 @@ TEST(InBufferReaders, IntegerTokens) {
 using RecordValues = std::array<std::uint32_t, kFieldsPerRecord>;
 
 // The readers of whole records, each behind its processor check: one
-// record, and (where the reader has it) three at once, as its kernel reads
-// them.
+// record, and a group of three at once, as the kernels read their groups.
 constexpr int kGroup = 3;
 using GroupValues = std::uint32_t[kGroup][kFieldsPerRecord];
 
@@ -215,6 +214,15 @@ MORVALDE_AVX2_TARGET bool read_avx2(const char* text, const std::uint32_t* edges
   return avx2_read_record(text, edges, values);
 }
 
+MORVALDE_AVX2_TARGET unsigned read_avx2_group(const char* text, const std::uint32_t* edges,
+                                              GroupValues& values) {
+  std::uint32_t stored[kGroup][avx2_record_scan_detail::kValuesStored];
+  std::uint32_t* const group[kGroup] = {stored[0], stored[1], stored[2]};
+  const unsigned taken = avx2_read_records<kGroup>(text, edges, group);
+  for (int n = 0; n < kGroup; ++n) std::copy_n(stored[n], kFieldsPerRecord, values[n]);
+  return taken;
+}
+
 MORVALDE_AVX2_TARGET bool read_avx2_by_form(const char* text, const std::uint32_t* edges,
                                             std::uint32_t (&values)[kFieldsPerRecord]) {
   avx2_record_scan_detail::RecordForm form;
@@ -235,7 +243,7 @@ std::vector<RecordReaderKind> record_readers() {
       {"avx512", avx512_runs_here, read_avx512, read_avx512_group, read_avx512_by_form},
 #endif
 #if defined(MORVALDE_AVX2_RECORD_SCAN)
-      {"avx2", avx2_runs_here, read_avx2, nullptr, read_avx2_by_form},
+      {"avx2", avx2_runs_here, read_avx2, read_avx2_group, read_avx2_by_form},
 #endif
   };
 }
@@ -295,9 +303,8 @@ class RecordReader : public ::testing::TestWithParam<RecordReaderKind> {
     return out;
   }
 
-  // A record's fifteen tokens through the reader alone and, where it reads
-  // groups, at each place of a group of plain records, which must all
-  // agree.
+  // A record's fifteen tokens through the reader alone and at each place
+  // of a group of plain records, which must all agree.
   std::optional<RecordValues> read(const std::vector<std::string>& tokens) const {
     std::string text;
     for (const std::string& token : tokens) text += token + " ";
@@ -310,10 +317,8 @@ class RecordReader : public ::testing::TestWithParam<RecordReaderKind> {
       out.emplace();
       std::copy(std::begin(values), std::end(values), out->begin());
     }
-    if (GetParam().read_group != nullptr) {
-      for (int which = 0; which < kGroup; ++which)
-        EXPECT_EQ(in_group(text, which), out) << "alone and record " << which << " of a group";
-    }
+    for (int which = 0; which < kGroup; ++which)
+      EXPECT_EQ(in_group(text, which), out) << "alone and record " << which << " of a group";
     return out;
   }
 };
