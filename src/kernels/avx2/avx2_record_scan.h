@@ -155,11 +155,6 @@ MORVALDE_AVX2_TARGET inline __m256i exponent_digit_bytes(__m256i count) {
       _mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(4), count), 3));
 }
 
-// Bytes a >= b, unsigned.
-MORVALDE_AVX2_TARGET inline __m256i at_least(__m256i a, __m256i b) {
-  return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a);
-}
-
 // Digits (bytes 0 to 9, the more significant first) to one doubleword of
 // four digits for every four bytes.
 MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
@@ -606,15 +601,19 @@ template <unsigned kKnownPowers = 0>
   // the kernel 7% more time on shortest-style tokens.
   const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
                                      14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  // k + 1 > skip_from is k >= skip_from in one compare (signed, all below
+  // 17), where max and compare take two.
+  const __m256i k_plus_one = _mm256_add_epi8(k, splat<kEveryByte<1>>());
   const __m256i nine = splat<kEveryByte<9>>();
   __m256i not_digits = _mm256_setzero_si256();
   __m256i digits_of[8], values_of[4], token_ends[8];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
+    // Less 1 (all ones) past the point.
     const __m256i source =
         _mm256_add_epi8(_mm256_sub_epi8(spread_byte(p.mantissa_end, r), k),
-                        at_least(k, spread_byte(p.skip_from, r)));  // less 1 past the point
+                        _mm256_cmpgt_epi8(k_plus_one, spread_byte(p.skip_from, r)));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
     // Every register's token ends, whether or not its tokens have an
     // exponent: which registers have any changes from record to record in
