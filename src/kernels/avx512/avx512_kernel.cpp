@@ -1,8 +1,8 @@
 // The kernel of processors with AVX-512 (its byte, doubleword,
-// conflict-detection and byte-permute sets: AMD Zen 4 and later, Intel Ice
-// Lake and later): the token edges packed by byte compression, and three
-// records read at once by avx512_record_scan.h, or by the form of a record
-// before them (avx512_record_form.h).
+// conflict-detection and byte-permute sets) and GFNI: AMD Zen 4 and later,
+// Intel Ice Lake and later.  The token edges packed by byte compression,
+// and three records read at once by avx512_record_scan.h, or by the form
+// of a record before them (avx512_record_form.h).
 #include <bit>
 
 #include "kernels/avx512/avx512_record_form.h"
@@ -21,7 +21,8 @@ bool avx512_runs_here() {
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
            __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("sse4.2") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("gfni") &&
+           __builtin_cpu_supports("sse4.2") &&
            __builtin_cpu_supports("popcnt");
   }();
   return runs;

@@ -1,11 +1,12 @@
 // Reading of whole records at once with AVX-512 (its byte, doubleword and
-// conflict-detection sets and the byte permutes and compression), where the
-// processor has it: the run-time check is avx512_runs_here() (kernel.h),
-// and the functions here may be called only when it is true.  They find the
-// tokens of a stretch of text (wide_index_tokens) and read records of them
-// (wide_read_records).  For every token of at most 16 characters the result
-// is what scan_integer, or scan_real and short_decimal_to_binary32, give; a
-// token those refuse, or a longer one, makes its record refuse.
+// conflict-detection sets and the byte permutes and compression) and GFNI's
+// affine transformation of bytes, where the processor has them: the
+// run-time check is avx512_runs_here() (kernel.h), and the functions here
+// may be called only when it is true.  They find the tokens of a stretch of
+// text (wide_index_tokens) and read records of them (wide_read_records).
+// For every token of at most 16 characters the result is what
+// scan_integer, or scan_real and short_decimal_to_binary32, give; a token
+// those refuse, or a longer one, makes its record refuse.
 //
 // The idea: the record's fifteen tokens take the sixteen 16-byte lanes of
 // four 64-byte registers, token i in lane i % 4 of register i / 4 (lane 15
@@ -39,7 +40,7 @@
 #include "number/float_layout.h"
 #define MORVALDE_WIDE_TARGET                                                          \
   __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi," \
-                        "avx512vbmi2,sse4.2,popcnt")))
+                        "avx512vbmi2,gfni,sse4.2,popcnt")))
 #else
 #define MORVALDE_WIDE_TARGET
 #endif
@@ -63,18 +64,76 @@ MORVALDE_WIDE_TARGET inline __m512i splat() {
   return _mm512_load_si512(kSplat<kPattern>.lanes);
 }
 
-// Which bytes of the four registers match c, as one 16-bit mask per token;
-// with kRealsOnly, those of tokens 0 to 3 (register 0, the integers) are
-// left zero, and their bytes are not compared.
-template <char c, bool kRealsOnly = false>
-MORVALDE_WIDE_TARGET inline __m512i token_masks(const __m512i (&text)[4]) {
-  const __m512i wanted = splat<kEveryByte<c>>();
-  const __m256i masks = _mm256_set_epi64x(
-      static_cast<long long>(_mm512_cmpeq_epi8_mask(text[3], wanted)),
-      static_cast<long long>(_mm512_cmpeq_epi8_mask(text[2], wanted)),
-      static_cast<long long>(_mm512_cmpeq_epi8_mask(text[1], wanted)),
-      kRealsOnly ? 0 : static_cast<long long>(_mm512_cmpeq_epi8_mask(text[0], wanted)));
-  return _mm512_cvtepu16_epi32(masks);
+// The permute indexes of token_masks: for classes c = 2p and c + 1, in
+// element t of a pair of registers (t = 4 (r % 2) + j, register r's lane
+// j), bytes 0 and 1 take the places 0 to 7 and 8 to 15 of class c, bytes 2
+// and 3 those of class c + 1.  Elements 8 to 15 take the same bytes of the
+// second pair.
+struct ClassPairIndexes {
+  alignas(64) std::uint8_t index[2][64] = {};
+  constexpr ClassPairIndexes() {
+    for (int p = 0; p < 2; ++p)
+      for (int t = 0; t < 16; ++t) {
+        const int lane = 16 * (t % 8);  // 64 (r % 2) + 16 j
+        for (int b = 0; b < 4; ++b)
+          index[p][4 * t + b] = static_cast<std::uint8_t>(lane + 8 * (b % 2) + 2 * p + b / 2);
+      }
+  }
+};
+inline constexpr ClassPairIndexes kClassPairs;
+
+// Which bytes of a token's lane are signs, exponent marks and points: for
+// each token, one to an element, a 16-bit mask (bit k for byte k).
+struct TokenMasks {
+  __m512i minus, plus;
+  __m512i marks, points;  // e or E, and "."; zero for tokens 0 to 3, the integers
+};
+
+// The masks of the tokens in the lanes of four registers (as load_tokens
+// puts them), made without leaving the vector registers: the compares'
+// masks, moved to general registers and back into a vector, took 13
+// instructions more a record, and the kernel 1.05 times its time on
+// shortest-style records (AMD Zen 5).
+//  - Each byte is classed by two table lookups, of its low and its high
+//    four bits, and-ed: bit 0 "-", bit 1 "+", bit 2 e or E, bit 3 ".".
+//  - Eight class bytes make an 8 x 8 matrix of bits, which one affine
+//    transformation over GF(2) transposes, every 8 bytes at once: with
+//    the class bytes for matrix and the byte 1 << i transformed, result
+//    byte i holds bit i of each class byte, the byte at place 7 - m in bit
+//    m.  So byte c of each group of 8 is class c's mask of those 8 places,
+//    the places reversed.
+//  - One byte permute of each pair of registers puts each token's masks
+//    of two classes, its lane's two groups of 8, in its element, and a
+//    second affine transformation reverses the bits of every byte.
+MORVALDE_WIDE_TARGET inline TokenMasks token_masks(const __m512i (&text)[4]) {
+  // By low four bits: 5 e or E, 0xB "+", 0xD "-", 0xE "."; by high four: 2
+  // the signs and the point, 4 and 6 the marks.  A byte of 0x80 or more
+  // has high four bits of 8 or more, whose class is none.
+  const __m512i by_low = _mm512_set4_epi32(0x00080100, 0x02000000, 0x00000400, 0x00000000);
+  const __m512i by_high = _mm512_set4_epi32(0x00000000, 0x00000000, 0x00040004, 0x000B0000);
+  // Byte i of every 64-bit element 1 << i: transformed, it takes bit i of
+  // each byte of the matrix; as the matrix, it reverses a byte's bits.
+  const __m512i bit_i = _mm512_set1_epi64(0x8040201008040201);
+  __m512i columns[4];
+  for (int r = 0; r < 4; ++r) {
+    const __m512i high_bits = _mm512_and_si512(_mm512_srli_epi16(text[r], 4),
+                                               splat<kEveryByte<0x0F>>());
+    const __m512i classes = _mm512_and_si512(_mm512_shuffle_epi8(by_low, text[r]),
+                                             _mm512_shuffle_epi8(by_high, high_bits));
+    columns[r] = _mm512_gf2p8affine_epi64_epi8(bit_i, classes, 0);
+  }
+  const auto two_classes = [&](int c) MORVALDE_WIDE_TARGET {
+    const __m512i index = _mm512_load_si512(kClassPairs.index[c / 2]);
+    const __m512i both = _mm512_mask_blend_epi8(
+        0xFFFFFFFF00000000, _mm512_permutex2var_epi8(columns[0], index, columns[1]),
+        _mm512_permutex2var_epi8(columns[2], index, columns[3]));
+    return _mm512_gf2p8affine_epi64_epi8(both, bit_i, 0);
+  };
+  const __m512i signs = two_classes(0);
+  const __m512i marks_and_points = _mm512_maskz_mov_epi32(0xFFF0, two_classes(2));
+  const __m512i low = splat<kEveryDoubleword<0xFFFF>>();
+  return {_mm512_and_si512(signs, low), _mm512_srli_epi32(signs, 16),
+          _mm512_and_si512(marks_and_points, low), _mm512_srli_epi32(marks_and_points, 16)};
 }
 
 // The place of the lowest set bit of each element (nonzero).
@@ -404,28 +463,24 @@ template <int N>
   __m512i length[N];
   __mmask16 refused[N];
   __m512i raw[N][4];
-  __m512i lowered[N][4];
   for (int n = 0; n < N; ++n) {
     length[n] = token_lengths(edges + 2 * kRecordTokens * n);
     refused[n] = _mm512_cmpgt_epu32_mask(length[n], splat<kEveryDoubleword<kMaxLength>>());
   }
-  for (int n = 0; n < N; ++n) {
-    load_tokens<false>(text, edges + 2 * kRecordTokens * n, raw[n]);
-    for (int r = 0; r < 4; ++r)
-      lowered[n][r] = _mm512_or_si512(raw[n][r], splat<kEveryByte<0x20>>());
-  }
+  for (int n = 0; n < N; ++n) load_tokens<false>(text, edges + 2 * kRecordTokens * n, raw[n]);
 
   // The form of each token, one to an element.
   __m512i minus[N], signs[N], marks[N], points[N], in_token[N], length_bit[N];
   for (int n = 0; n < N; ++n) {
     length_bit[n] = _mm512_sllv_epi32(one, length[n]);
     in_token[n] = _mm512_sub_epi32(length_bit[n], one);
-    minus[n] = token_masks<'-'>(raw[n]);
-    signs[n] = _mm512_or_si512(minus[n], token_masks<'+'>(raw[n]));
+    const TokenMasks masks = token_masks(raw[n]);
+    minus[n] = masks.minus;
+    signs[n] = _mm512_or_si512(masks.minus, masks.plus);
     // A real's mantissa ends at its first exponent mark, or with the
     // token; an integer's with the token.
-    marks[n] = _mm512_and_si512(token_masks<'e', true>(lowered[n]), in_token[n]);
-    points[n] = token_masks<'.', true>(raw[n]);
+    marks[n] = _mm512_and_si512(masks.marks, in_token[n]);
+    points[n] = masks.points;
   }
   __m512i end[N], point_at[N], fraction[N], count[N], exponent_count[N];
   __mmask16 has_point[N], negative_exponent[N];
