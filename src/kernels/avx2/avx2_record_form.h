@@ -148,16 +148,8 @@ template <unsigned kExponents>
     // every register's operands, spilling them to the stack.
     asm("" : "+x"(agrees), "+x"(refused));
   }
-  if constexpr (kExponents != 0) {
-    __m256i unused[2], ends[2];
-    upper_doublewords(token_ends, unused, ends);
-    #pragma GCC unroll 8
-    for (int h = 0; h < 2; ++h) {
-      const __m256i exponent_digits = _mm256_and_si256(ends[h], form.exponent_digits[h]);
-      refused = _mm256_or_si256(refused, _mm256_subs_epu8(exponent_digits, nine));
-      found.exponents[h] = four_digit_groups(exponent_digits);
-    }
-  }
+  if constexpr (kExponents != 0)
+    exponents_from_ends(token_ends, form.exponent_digits, refused, found.exponents);
   return _mm256_movemask_epi8(agrees) == -1 && _mm256_testz_si256(refused, refused);
 }
 

@@ -194,6 +194,27 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
   fourth[1] = _mm256_permute2x128_si256(threes[0], threes[1], 0x31);
 }
 
+// The exponents' magnitudes of sixteen tokens, one to an element (tokens 0
+// to 7, then 8 to 15), from eight registers whose lanes end with their
+// tokens' last four bytes, less '0' (token r in lane 0 of register r, token
+// r + 8 in lane 1), and from where each token's exponent digits stand among
+// those bytes (exponent_digit_bytes).  A byte among the digits that is no
+// digit sets bytes of `not_digits`.
+MORVALDE_AVX2_TARGET inline void exponents_from_ends(const __m256i (&token_ends)[8],
+                                                     const __m256i (&digit_bytes)[2],
+                                                     __m256i& not_digits,
+                                                     __m256i (&exponents)[2]) {
+  __m256i unused[2], ends[2];
+  upper_doublewords(token_ends, unused, ends);
+  #pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    const __m256i digits = _mm256_and_si256(ends[h], digit_bytes[h]);
+    // Less 9, saturating, a digit leaves zero and any other byte more.
+    not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(digits, splat<kEveryByte<9>>()));
+    exponents[h] = four_digit_groups(digits);
+  }
+}
+
 // w < 10^16 < 2^54 to double, rounded once, in four lanes: AVX2 has no
 // conversion of 64-bit integers.  The high and low 32 bits become doubles
 // exactly, as the fractions of 2^84 + hi * 2^32 and 2^52 + lo; the first
@@ -623,14 +644,8 @@ template <unsigned kKnownPowers = 0>
     not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(digits, nine));
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
   }
-  __m256i unused[2], ends[2], exponents[2];
-  upper_doublewords(token_ends, unused, ends);
-  #pragma GCC unroll 8
-  for (int h = 0; h < 2; ++h) {
-    const __m256i exponent_digits = _mm256_and_si256(ends[h], p.exponent_digits[h]);
-    not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(exponent_digits, nine));
-    exponents[h] = four_digit_groups(exponent_digits);
-  }
+  __m256i exponents[2];
+  exponents_from_ends(token_ends, p.exponent_digits, not_digits, exponents);
   if (!_mm256_testz_si256(not_digits, not_digits)) return false;
   finish_values(values_of, &exponents, p.minus, p.negative_exponent, p.fraction, values);
   return true;
