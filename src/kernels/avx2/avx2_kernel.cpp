@@ -17,6 +17,18 @@ namespace morvalde {
 static_assert(avx2_record_scan_detail::kRecordTokens == kFieldsPerRecord);
 static_assert(kLayoutTokens == kFieldsPerRecord);
 
+namespace {
+constexpr BitPlaceTable make_bit_places() {
+  BitPlaceTable table{};
+  for (int m = 0; m < (1 << 16); ++m)
+    for (int bits = m, k = 0; bits != 0 && k < 8; bits &= bits - 1)
+      table.places[m][k++] = static_cast<std::uint8_t>(std::countr_zero(unsigned(bits)));
+  return table;
+}
+}  // namespace
+
+constinit const BitPlaceTable kBitPlaces = make_bit_places();
+
 bool avx2_runs_here() {
   static const bool runs = [] {
     __builtin_cpu_init();

@@ -31,6 +31,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "number/binary32_fast.h"
 #include "number/decimal_to_binary32.h"
@@ -286,32 +287,28 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m256d power, __m256
 
 }  // namespace avx2_record_scan_detail
 
-// places[i][b]: the places of the set bits of the byte b taken as byte i
-// of a 64-bit mask (8i to 8i + 7), lowest first, the rest of the eight
-// bytes zero.  With byte i's offset in the table, the index adds only the
-// chunk's offset to a byte's places; 16 KiB.
+// places[m]: the places of the lowest eight set bits of the 16-bit mask m,
+// lowest first, the rest of the eight bytes zero (512 KiB).  Records of
+// numbers have two to four token edges in 16 bytes: four lookups for 64
+// bytes, where a table of bytes took eight, made the index 0.70 of its
+// time, 14 instructions fewer for 64 bytes (AMD Zen 5).  The lookups
+// touch only the entries of the masks that the text has: 300 to 500 in
+// each style's first 8 MB.
 struct BitPlaceTable {
-  alignas(64) std::uint8_t places[8][256][8];
+  alignas(64) std::uint8_t places[1 << 16][8];
 };
-
-constexpr BitPlaceTable make_bit_places() {
-  BitPlaceTable table{};
-  for (int i = 0; i < 8; ++i)
-    for (int b = 0; b < 256; ++b)
-      for (int bit = 0, k = 0; bit < 8; ++bit)
-        if (b >> bit & 1) table.places[i][b][k++] = static_cast<std::uint8_t>(8 * i + bit);
-  return table;
-}
-
-inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
+// Computed at compile time in avx2_kernel.cpp, once for the program.
+extern const BitPlaceTable kBitPlaces;
 
 // As index_tokens (token_index.h), with the same contract, and
 // `end_of_text` set when the text holds a 0x1A byte (left alone when not):
 // the white-space mask of 64 bytes comes from a shuffle and a compare of
-// each half, and the places of its edges from a table, eight bits at a
-// time, without a branch: each byte of the mask gives eight places, of
-// which the count of its bits are kept.  A 0x1A is looked for on the same
-// loads, as the AVX-512 index does (wide_index_tokens).
+// each half, and the places of its edges from a table, sixteen bits at a
+// time: each 16 bits of the mask give eight places, of which the count of
+// its bits are kept.  64 bytes with a group of more than eight edges (a
+// run of one-character tokens) take their places one at a time.  A 0x1A is
+// looked for on the same loads, as the AVX-512 index does
+// (wide_index_tokens).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline std::size_t avx2_index_tokens(
     const char* p, std::size_t size, std::uint32_t* edges, bool& end_of_text) {
   // Space, or 9 to 13 (tab, LF, VT, FF, CR), by one shuffle and one
@@ -335,26 +332,36 @@ inline constexpr BitPlaceTable kBitPlaces = make_bit_places();
   };
   const auto append = [](std::uint64_t bits, std::uint32_t base, std::uint32_t* out,
                          std::size_t& n) MORVALDE_AVX2_TARGET {
-    std::uint32_t* const at = out + n;
-    const __m256i chunk = _mm256_set1_epi32(static_cast<int>(base));
-    // The mask's bytes are read back from memory, one load each, where
-    // shifting them out of the register takes three instructions; the empty
-    // asm keeps GCC from turning the loads back into shifts.
+    // The mask's groups of 16 bits are read back from memory, one load
+    // each, where shifting them out of the register takes more
+    // instructions; the empty asm keeps GCC from turning the loads back
+    // into shifts.
     std::uint64_t mask = bits;
     asm("" : "+m"(mask));
-    const auto* mask_bytes = reinterpret_cast<const std::uint8_t*>(&mask);
-    #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-      const std::size_t byte = mask_bytes[i];
+    const auto* mask_bytes = reinterpret_cast<const unsigned char*>(&mask);
+    const __m256i chunk = _mm256_set1_epi32(static_cast<int>(base));
+    std::size_t end = n;
+    int any_count = 0;  // the or of the groups' counts
+    #pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      std::uint16_t group;  // bits 16i to 16i + 15 (x86 is little-endian)
+      std::memcpy(&group, mask_bytes + 2 * i, sizeof group);
       const __m256i places = _mm256_cvtepu8_epi32(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[i][byte])));
-      // Where byte i's places go: the count of the mask's bits below it,
-      // from the mask itself, so that no store waits for the ones before.
-      const int before = i == 0 ? 0 : std::popcount(bits & ((std::uint64_t{1} << 8 * i) - 1));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + before),
-                          _mm256_add_epi32(places, chunk));
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[group])));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(out + end),
+          _mm256_add_epi32(places, _mm256_add_epi32(chunk, _mm256_set1_epi32(16 * i))));
+      const int count = std::popcount(static_cast<unsigned>(group));
+      end += static_cast<std::size_t>(count);
+      any_count |= count;
     }
-    n += static_cast<std::size_t>(std::popcount(bits));
+    // The or of the counts exceeds 8 only if one of them is 8 or more:
+    // those 64 bytes are done again the slow way.
+    if (any_count > 8) [[unlikely]] {
+      token_index_detail::append_places(bits, base, out, n);
+      return;
+    }
+    n = end;
   };
   const std::size_t count = index_token_edges(p, size, edges, white_space, append);
   const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
