@@ -291,7 +291,7 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m256d power, __m256
 // lowest first, the rest of the eight bytes zero (512 KiB).  Records of
 // numbers have two to four token edges in 16 bytes: four lookups for 64
 // bytes, where a table of bytes took eight, made the index 0.70 of its
-// time, 14 instructions fewer for 64 bytes (AMD Zen 5).  The lookups
+// time, 16 instructions fewer for 64 bytes (AMD Zen 5).  The lookups
 // touch only the entries of the masks that the text has: 300 to 500 in
 // each style's first 8 MB.
 struct BitPlaceTable {
@@ -305,7 +305,7 @@ extern const BitPlaceTable kBitPlaces;
 // the white-space mask of 64 bytes comes from a shuffle and a compare of
 // each half, and the places of its edges from a table, sixteen bits at a
 // time: each 16 bits of the mask give eight places, of which the count of
-// its bits are kept.  64 bytes with a group of more than eight edges (a
+// its bits are kept.  64 bytes in which a group has eight edges or more (a
 // run of one-character tokens) take their places one at a time.  A 0x1A is
 // looked for on the same loads, as the AVX-512 index does
 // (wide_index_tokens).
