@@ -31,7 +31,13 @@
 //  - it holds the form's suffix (the point and what follows it, or the
 //    exponent), with a leading sign before it, not in it; and where the
 //    form has no digit after the point (or no point), at least one digit
-//    before it: "-" or "." alone is no number.
+//    before it: "-" or "." alone is no number.  That is not compared:
+//    the digits are gathered from the token's first digit, but never from
+//    above the form's digit floor, the place of the last digit before the
+//    suffix (of the point, with fraction digits).  A token that starts
+//    above it brings in its sign, or the white space before it, as a
+//    digit, or puts that white space where the form has its point, its
+//    mark, its exponent's sign or an exponent digit: each refuses it.
 #pragma once
 
 #include "kernels/avx2/avx2_record_scan.h"
@@ -54,9 +60,10 @@ struct alignas(32) RecordForm {
   // All ones in doublewords 0 to 2 of the lane of a token whose exponent
   // has a sign.
   __m256i exponent_sign[8];
-  // In every byte of each lane: the place below which a token's first
-  // digit must stand (see the top of this file).
-  __m256i digit_limit[8];
+  // In every byte of each lane: the digit floor, the lowest place from
+  // which the digits are gathered whatever the token's start (see the top
+  // of this file).
+  __m256i digit_floor[8];
   __m256i mantissa_source[8];  // the mantissa's shuffle control, as in read_values
   __m256i sign_source[8];      // the exponent sign's place in doublewords 0 to 2; 0x80: none
   __m256i fraction[2];         // fraction digits of tokens 0 to 7, and 8 to 15
@@ -131,13 +138,14 @@ template <unsigned kExponents>
       refused = _mm256_or_si256(refused, _mm256_andnot_si256(is_sign, form.exponent_sign[r]));
       is_sign = _mm256_shuffle_epi32(is_sign, 0xFF);
     }
-    // The mantissa's digits start after a leading sign.
-    const __m256i first_digit = _mm256_sub_epi8(start, is_sign);
-    agrees = _mm256_and_si256(agrees, _mm256_cmpgt_epi8(form.digit_limit[r], first_digit));
+    // The mantissa's digits start after a leading sign, or at the digit
+    // floor for a token that starts above it.
+    const __m256i gathered_from =
+        _mm256_min_epi8(_mm256_sub_epi8(start, is_sign), form.digit_floor[r]);
     // A control byte or-ed with all ones has its top bit set: the shuffle
     // writes a zero there.
     const __m256i source = _mm256_or_si256(
-        form.mantissa_source[r], _mm256_cmpgt_epi8(first_digit, form.mantissa_source[r]));
+        form.mantissa_source[r], _mm256_cmpgt_epi8(gathered_from, form.mantissa_source[r]));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(raw, source);
     token_ends[r] = exponents_here ? raw : _mm256_setzero_si256();
     // Less 9, saturating, a digit leaves zero and any other byte more.
@@ -216,7 +224,7 @@ template <unsigned kExponents, int N>
   //      shuffle skips the point for the bytes below it,
   //   P  the point's place (all ones: none), M the mark's (16: none),
   //   sign_at  the exponent sign's place (0x80: none), and
-  //   limit  the digit limit: 16 less the suffix, plus 1 with fraction
+  //   floor  the digit floor: 15 less the suffix, plus 1 with fraction
   //      digits.
   __m256i packed[2][2];
   form.exponents = 0;
@@ -238,8 +246,8 @@ template <unsigned kExponents, int N>
     const __m256i mark_at = _mm256_sub_epi32(splat<kEveryDoubleword<16>>(), x);
     const __m256i sign_at = _mm256_blendv_epi8(
         splat<kEveryDoubleword<0x80>>(), _mm256_sub_epi32(splat<kEveryDoubleword<17>>(), x), sign);
-    const __m256i limit =
-        _mm256_sub_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<16>>(), suffix),
+    const __m256i digit_floor =
+        _mm256_sub_epi32(_mm256_sub_epi32(splat<kEveryDoubleword<15>>(), suffix),
                          _mm256_cmpgt_epi32(fraction, _mm256_setzero_si256()));
     const auto pack = [&](__m256i b0, __m256i b1, __m256i b2, __m256i b3) MORVALDE_AVX2_TARGET {
       return _mm256_or_si256(
@@ -247,7 +255,7 @@ template <unsigned kExponents, int N>
           _mm256_or_si256(_mm256_slli_epi32(b2, 16), _mm256_slli_epi32(b3, 24)));
     };
     packed[0][h] = pack(x, f, _mm256_and_si256(point_at, byte), _mm256_setzero_si256());
-    packed[1][h] = pack(mark_at, sign_at, limit, _mm256_setzero_si256());
+    packed[1][h] = pack(mark_at, sign_at, digit_floor, _mm256_setzero_si256());
     form.exponents |=
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, _mm256_setzero_si256())))
         << (8 * h);
@@ -270,7 +278,7 @@ template <unsigned kExponents, int N>
     const __m256i a = spread(first, r), b = spread(second, r);
     const __m256i x = byte_of<0>(a), f = byte_of<1>(a), point = byte_of<2>(a);
     const __m256i mark = byte_of<0>(b), sign_at = byte_of<1>(b);
-    form.digit_limit[r] = byte_of<2>(b);
+    form.digit_floor[r] = byte_of<2>(b);
     form.mantissa_source[r] =
         _mm256_add_epi8(_mm256_sub_epi8(place, x), _mm256_cmpgt_epi8(f, place));
     form.sign_source[r] = sign_at;
