@@ -306,7 +306,7 @@ extern const BitPlaceTable kBitPlaces;
 // each half, and the places of its edges from a table, sixteen bits at a
 // time: each 16 bits of the mask give eight places, of which the count of
 // its bits are kept.  64 bytes in which a group has eight edges or more (a
-// run of one-character tokens) take their places one at a time.  A 0x1A is
+// run of one-character tokens) take them a byte at a time.  A 0x1A is
 // looked for on the same loads, as the AVX-512 index does
 // (wide_index_tokens).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline std::size_t avx2_index_tokens(
@@ -356,10 +356,21 @@ extern const BitPlaceTable kBitPlaces;
       any_count |= count;
     }
     // The or of the counts exceeds 8 only if one of them is 8 or more:
-    // those 64 bytes are done again the slow way.
+    // those 64 bytes are done again a byte at a time (the entries of masks
+    // below 256 are the places of a byte), as runs of one-character tokens
+    // ("0 0 0 0 0 ") have them.
     if (any_count > 8) [[unlikely]] {
-      token_index_detail::append_places(bits, base, out, n);
-      return;
+      #pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) {
+        const __m256i places = _mm256_cvtepu8_epi32(_mm_loadl_epi64(
+            reinterpret_cast<const __m128i*>(kBitPlaces.places[mask_bytes[i]])));
+        // Byte i's places go after the mask's bits below it.
+        const int before = i == 0 ? 0 : std::popcount(bits & ((std::uint64_t{1} << 8 * i) - 1));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + n + before),
+            _mm256_add_epi32(places, _mm256_add_epi32(chunk, _mm256_set1_epi32(8 * i))));
+      }
+      end = n + static_cast<std::size_t>(std::popcount(bits));
     }
     n = end;
   };
