@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Cost that grows with the input, never faster: times morvalde on 100 MB
 # inputs built to be hard (one token of digits, signs and points, white space
-# only, records whose every field is unreadable, one header line without a
-# line feed, 0x1A at the very start) beside the 100 MB fixed-style file, and
-# prints each time, its ratio to the fixed-style file's, and peak memory.
+# only, records of one-character tokens, records whose every field is
+# unreadable, one header line without a line feed, 0x1A at the very start)
+# beside the 100 MB fixed-style file, and prints each time, its ratio to the
+# fixed-style file's, and peak memory.
 #
 #   bench/hostile_inputs.sh        (MB=100 RUNS=3 by default)
+#   KERNEL=avx2 bench/hostile_inputs.sh   the kernels up to avx2 only, as
+#                                  for bench/run.sh
 set -eu  # no pipefail: `yes | head` ends yes with SIGPIPE
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build-bench-avx512}
+kernel=${KERNEL:-avx512}
+build=${BUILD:-$root/build-bench-$kernel}
 data=${DATA:-/tmp/morvalde-bench}
 mb=${MB:-100}
 runs=${RUNS:-3}
 bytes=$(( mb * 1000000 ))
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALDE_BUILD_TESTS=OFF \
-  -DMORVALDE_BUILD_BENCHMARKS=ON >/dev/null
+  -DMORVALDE_BUILD_BENCHMARKS=ON -DMORVALDE_MAX_KERNEL="$kernel" >/dev/null
 cmake --build "$build" -j2 >/dev/null
 mkdir -p "$data"
 
@@ -28,6 +32,9 @@ repeat() {
 repeat 1 "$data/digits.txt"
 repeat '+-.' "$data/signs-and-points.txt"
 { printf 'header\n'; head -c "$bytes" /dev/zero | tr '\0' ' '; } >"$data/white-space.txt"
+# Whole records of ones and zeros, 30 bytes each: an edge at every byte.
+{ printf 'header\n'; yes -- '1 1 1 1 0 0 0 0 0 0 0 0 0 0 0' | head -n $(( bytes / 30 )); } \
+  >"$data/one-character-tokens.txt"
 { printf 'header\n'; yes -- 'x , nan inf ***** + - . e 1,5 # @ ! ? y' | head -c "$bytes"; } >"$data/unreadable.txt"
 { yes -- hhhhhhhh | tr -d '\n' | head -c "$bytes"; } >"$data/header-only.txt"
 { printf '\x1a'; head -c "$bytes" "$data/fixed.txt"; } >"$data/end-of-text-first.txt"
@@ -45,7 +52,8 @@ time_it() {
 read -r fixed fixed_rss < <(time_it "$data/fixed.txt")
 printf '%-22s %9s %9s %10s\n' input seconds vs_fixed peak_KiB
 printf '%-22s %9.3f %9.2f %10d\n' fixed "$fixed" 1 "$fixed_rss"
-for name in digits signs-and-points white-space unreadable header-only end-of-text-first; do
+for name in digits signs-and-points white-space one-character-tokens unreadable header-only \
+    end-of-text-first; do
   read -r t rss < <(time_it "$data/$name.txt")
   printf '%-22s %9.3f %9.2f %10d\n' "$name" "$t" "$(awk -v a="$t" -v b="$fixed" 'BEGIN {print a / b}')" "$rss"
 done
