@@ -291,7 +291,7 @@ MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m256d power, __m256
 // lowest first, the rest of the eight bytes zero (512 KiB).  Records of
 // numbers have two to four token edges in 16 bytes: four lookups for 64
 // bytes, where a table of bytes took eight, made the index 0.70 of its
-// time, 16 instructions fewer for 64 bytes (AMD Zen 5).  The lookups
+// time, 17 instructions fewer for 64 bytes (AMD Zen 5).  The lookups
 // touch only the entries of the masks that the text has: 300 to 500 in
 // each style's first 8 MB.
 struct BitPlaceTable {
