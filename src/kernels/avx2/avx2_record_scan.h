@@ -340,17 +340,22 @@ extern const BitPlaceTable kBitPlaces;
     asm("" : "+m"(mask));
     const auto* mask_bytes = reinterpret_cast<const unsigned char*>(&mask);
     const __m256i chunk = _mm256_set1_epi32(static_cast<int>(base));
+    // Stores at out[at...] base + offset + the places of the set bits of
+    // `bits` (below 2^16), eight entries whatever their count.
+    const auto store_places = [&](unsigned bits, int offset, std::size_t at) MORVALDE_AVX2_TARGET {
+      const __m256i places = _mm256_cvtepu8_epi32(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[bits])));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(out + at),
+          _mm256_add_epi32(places, _mm256_add_epi32(chunk, _mm256_set1_epi32(offset))));
+    };
     std::size_t end = n;
     int any_count = 0;  // the or of the groups' counts
     #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       std::uint16_t group;  // bits 16i to 16i + 15 (x86 is little-endian)
       std::memcpy(&group, mask_bytes + 2 * i, sizeof group);
-      const __m256i places = _mm256_cvtepu8_epi32(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[group])));
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i*>(out + end),
-          _mm256_add_epi32(places, _mm256_add_epi32(chunk, _mm256_set1_epi32(16 * i))));
+      store_places(group, 16 * i, end);
       const int count = std::popcount(static_cast<unsigned>(group));
       end += static_cast<std::size_t>(count);
       any_count |= count;
@@ -362,13 +367,9 @@ extern const BitPlaceTable kBitPlaces;
     if (any_count > 8) [[unlikely]] {
       #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) {
-        const __m256i places = _mm256_cvtepu8_epi32(_mm_loadl_epi64(
-            reinterpret_cast<const __m128i*>(kBitPlaces.places[mask_bytes[i]])));
         // Byte i's places go after the mask's bits below it.
         const int before = i == 0 ? 0 : std::popcount(bits & ((std::uint64_t{1} << 8 * i) - 1));
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(out + n + before),
-            _mm256_add_epi32(places, _mm256_add_epi32(chunk, _mm256_set1_epi32(8 * i))));
+        store_places(mask_bytes[i], 8 * i, n + static_cast<std::size_t>(before));
       }
       end = n + static_cast<std::size_t>(std::popcount(bits));
     }
