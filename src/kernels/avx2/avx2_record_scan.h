@@ -341,10 +341,10 @@ extern const BitPlaceTable kBitPlaces;
     const auto* mask_bytes = reinterpret_cast<const unsigned char*>(&mask);
     const __m256i chunk = _mm256_set1_epi32(static_cast<int>(base));
     // Stores at out[at...] base + offset + the places of the set bits of
-    // `bits` (below 2^16), eight entries whatever their count.
-    const auto store_places = [&](unsigned bits, int offset, std::size_t at) MORVALDE_AVX2_TARGET {
+    // `group` (below 2^16), eight entries whatever their count.
+    const auto store_places = [&](unsigned group, int offset, std::size_t at) MORVALDE_AVX2_TARGET {
       const __m256i places = _mm256_cvtepu8_epi32(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[bits])));
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[group])));
       _mm256_storeu_si256(
           reinterpret_cast<__m256i*>(out + at),
           _mm256_add_epi32(places, _mm256_add_epi32(chunk, _mm256_set1_epi32(offset))));
