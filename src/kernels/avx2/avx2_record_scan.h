@@ -350,14 +350,21 @@ extern const BitPlaceTable kBitPlaces;
           _mm256_add_epi32(places, _mm256_add_epi32(chunk, _mm256_set1_epi32(offset))));
     };
     std::size_t end = n;
-    int any_count = 0;  // the or of the groups' counts
+    std::uint64_t any_count = 0;  // the or of the groups' counts
     #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       std::uint16_t group;  // bits 16i to 16i + 15 (x86 is little-endian)
       std::memcpy(&group, mask_bytes + 2 * i, sizeof group);
       store_places(group, 16 * i, end);
-      const int count = std::popcount(static_cast<unsigned>(group));
-      end += static_cast<std::size_t>(count);
+      // The count made in the register that holds the group: GCC (12)
+      // counts a 16-bit value by a 16-bit popcnt and widens the count
+      // after it, and for a wider one it clears the destination first
+      // (popcnt waits for its destination on some Intel processors).  Here
+      // the destination is the source, so neither is needed: 7
+      // instructions a group in place of 9.
+      std::uint64_t count = group;
+      asm("popcnt %0, %0" : "+r"(count));
+      end += count;
       any_count |= count;
     }
     // The or of the counts exceeds 8 only if one of them is 8 or more:
