@@ -305,8 +305,8 @@ extern const BitPlaceTable kBitPlaces;
 // the white-space mask of 64 bytes comes from a shuffle and a compare of
 // each half, and the places of its edges from a table, sixteen bits at a
 // time: each 16 bits of the mask give eight places, of which the count of
-// its bits are kept.  64 bytes in which a group has eight edges or more (a
-// run of one-character tokens) take them a byte at a time.  A 0x1A is
+// its bits are kept.  64 bytes in which a group has more than eight edges
+// (a run of one-character tokens) take them a byte at a time.  A 0x1A is
 // looked for on the same loads, as the AVX-512 index does
 // (wide_index_tokens).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline std::size_t avx2_index_tokens(
@@ -367,9 +367,11 @@ extern const BitPlaceTable kBitPlaces;
       end += count;
       any_count |= count;
     }
-    // The or of the counts exceeds 8 only if one of them is 8 or more:
-    // those 64 bytes are done again a byte at a time (the entries of masks
-    // below 256 are the places of a byte), as runs of one-character tokens
+    // A group's entry holds eight places, so a count above 8 lost some.
+    // The or of the counts exceeds 8 whenever one of them does (and
+    // sometimes when one is 8, which is then redone needlessly): those 64
+    // bytes are done again a byte at a time (the entries of masks below
+    // 256 are the places of a byte), as runs of one-character tokens
     // ("0 0 0 0 0 ") have them.
     if (any_count > 8) [[unlikely]] {
       #pragma GCC unroll 8
