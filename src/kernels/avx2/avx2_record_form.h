@@ -156,8 +156,11 @@ template <unsigned kExponents>
     // every register's operands, spilling them to the stack.
     asm("" : "+x"(agrees), "+x"(refused));
   }
-  if constexpr (kExponents != 0)
-    exponents_from_ends(token_ends, form.exponent_digits, refused, found.exponents);
+  if constexpr (kExponents != 0) {
+    __m256i ends[2];
+    last_four_bytes(token_ends, ends);
+    exponents_from_ends(ends, form.exponent_digits, refused, found.exponents);
+  }
   return _mm256_movemask_epi8(agrees) == -1 && _mm256_testz_si256(refused, refused);
 }
 

@@ -139,6 +139,13 @@ MORVALDE_AVX2_TARGET inline __m256i spread_byte(__m256i bytes, int r) {
       bytes, _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpreadByte.of[r])));
 }
 
+// In both lanes, byte i holds 15 - i: how far the byte stands from the
+// lane's end.
+MORVALDE_AVX2_TARGET inline __m256i from_lane_end() {
+  return _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
+                          11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
 // Byte b of each lane's first doubleword in every byte of the lane.
 template <std::uint8_t b>
 MORVALDE_AVX2_TARGET inline __m256i byte_of(__m256i v) {
@@ -195,18 +202,24 @@ MORVALDE_AVX2_TARGET inline void upper_doublewords(const __m256i (&v)[8], __m256
   fourth[1] = _mm256_permute2x128_si256(threes[0], threes[1], 0x31);
 }
 
-// The exponents' magnitudes of sixteen tokens, one to an element (tokens 0
-// to 7, then 8 to 15), from eight registers whose lanes end with their
-// tokens' last four bytes, less '0' (token r in lane 0 of register r, token
-// r + 8 in lane 1), and from where each token's exponent digits stand among
-// those bytes (exponent_digit_bytes).  A byte among the digits that is no
-// digit sets bytes of `not_digits`.
-MORVALDE_AVX2_TARGET inline void exponents_from_ends(const __m256i (&token_ends)[8],
+// Sixteen tokens' last four bytes, one token to an element (tokens 0 to 7,
+// then 8 to 15), from eight registers whose lanes end with them (token r in
+// lane 0 of register r, token r + 8 in lane 1).
+MORVALDE_AVX2_TARGET inline void last_four_bytes(const __m256i (&token_ends)[8],
+                                                 __m256i (&ends)[2]) {
+  __m256i unused[2];
+  upper_doublewords(token_ends, unused, ends);
+}
+
+// The exponents' magnitudes of sixteen tokens, one to an element, from
+// their last four bytes less '0' (as last_four_bytes gives them) and from
+// where each token's exponent digits stand among those bytes
+// (exponent_digit_bytes).  A byte among the digits that is no digit sets
+// bytes of `not_digits`.
+MORVALDE_AVX2_TARGET inline void exponents_from_ends(const __m256i (&ends)[2],
                                                      const __m256i (&digit_bytes)[2],
                                                      __m256i& not_digits,
                                                      __m256i (&exponents)[2]) {
-  __m256i unused[2], ends[2];
-  upper_doublewords(token_ends, unused, ends);
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const __m256i digits = _mm256_and_si256(ends[h], digit_bytes[h]);
@@ -404,8 +417,11 @@ struct Places {
   // (exponent_digit_bytes).
   __m256i exponent_digits[2];
   // The last mantissa byte, and from where the byte before the point is
-  // skipped, counted from the lane's end (16: never); the last byte.
-  __m256i mantissa_end, skip_from, last_byte;
+  // skipped, counted from the lane's end (16: never).
+  __m256i mantissa_end, skip_from;
+  // Each token's last four bytes less '0' (last_four_bytes), where its
+  // exponent's digits stand.
+  __m256i ends[2];
 };
 
 // The lengths of a record's tokens from their edges (as avx2_read_records
@@ -455,6 +471,19 @@ struct Places {
   __m256i length[2];
   if (!token_lengths(edges, length)) return false;
   __m256i refused = zero;
+  // Each token's last four bytes are gathered here, from its end to its
+  // lane's last doubleword, and a token to an element after the loop:
+  // they need only the lengths, so the processor takes them while the
+  // masks below go through the general registers.  In the second stage,
+  // after the places, they took the kernel 1.015 to 1.03 times as long on
+  // shortest-style tokens (AMD Zen 5).  Every register's ends are taken,
+  // whether or not its tokens have an exponent: which registers have any
+  // changes from record to record in many files, and a test for it would
+  // be mispredicted.
+  const __m256i last_byte = element_bytes(_mm256_sub_epi32(length[0], one),
+                                          _mm256_sub_epi32(length[1], one));
+  const __m256i k = from_lane_end();
+  __m256i token_ends[8];
 
   // The text of the tokens, and where signs, points and marks stand.
   int masks[4][8];  // minus, signs, points, marks of register r
@@ -480,7 +509,9 @@ struct Places {
     // a lane's first byte writing zeros (see the gathering below).
     p.raw[r] = _mm256_andnot_si256(_mm256_and_si256(sign_bytes, first_bytes),
                                  _mm256_sub_epi8(text_r, splat<kEveryByte<'0'>>()));
+    token_ends[r] = _mm256_shuffle_epi8(p.raw[r], _mm256_sub_epi8(spread_byte(last_byte, r), k));
   }
+  last_four_bytes(token_ends, p.ends);
   // Each kind of mask of the eight registers as one register, built from
   // the general registers: stored to memory and loaded whole, they would
   // wait for the stores to retire (a store cannot forward to a wider load).
@@ -495,7 +526,7 @@ struct Places {
   // digits is refused there.
   const __m256i reals[2] = {_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1),
                             splat<kEveryDoubleword<0xFFFFFFFF>>()};
-  __m256i mantissa_end[2], skip_from[2], last_byte[2];
+  __m256i mantissa_end[2], skip_from[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET {
@@ -540,12 +571,10 @@ struct Places {
     // For the shuffles (see Places).
     mantissa_end[h] = _mm256_sub_epi32(end, one);
     skip_from[h] = _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
-    last_byte[h] = _mm256_sub_epi32(len, one);
     p.exponent_digits[h] = exponent_digit_bytes(exponent_count);
   }
   p.mantissa_end = element_bytes(mantissa_end[0], mantissa_end[1]);
   p.skip_from = element_bytes(skip_from[0], skip_from[1]);
-  p.last_byte = element_bytes(last_byte[0], last_byte[1]);
   return _mm256_testz_si256(refused, refused);
 }
 
@@ -642,20 +671,18 @@ template <unsigned kKnownPowers = 0>
   // the fraction's digits.  Past the digits the control falls to the
   // token's sign (now a zero) or below the lane's first byte: a control
   // byte below zero has its top bit set, and the shuffle writes a zero.
-  // The token's last four bytes are taken from its end to the lane's last
-  // doubleword, and its exponent's digits kept from them once the
-  // registers' doublewords are gathered a token to an element: eight
-  // tokens to an instruction.  Picked out in each register, with a control
-  // of their own, the digits took eight instructions more a register, and
-  // the kernel 7% more time on shortest-style tokens.
-  const __m256i k = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15,
-                                     14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  // The exponent's digits are kept from the tokens' last four bytes, which
+  // the first stage gathered a token to an element: eight tokens to an
+  // instruction.  Picked out in each register, with a control of their
+  // own, the digits took eight instructions more a register, and the
+  // kernel 7% more time on shortest-style tokens.
+  const __m256i k = from_lane_end();
   // k + 1 > skip_from is k >= skip_from in one compare (signed, all below
   // 17), where max and compare take two.
   const __m256i k_plus_one = _mm256_add_epi8(k, splat<kEveryByte<1>>());
   const __m256i nine = splat<kEveryByte<9>>();
   __m256i not_digits = _mm256_setzero_si256();
-  __m256i digits_of[8], values_of[4], token_ends[8];
+  __m256i digits_of[8], values_of[4];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
@@ -664,16 +691,12 @@ template <unsigned kKnownPowers = 0>
         _mm256_add_epi8(_mm256_sub_epi8(spread_byte(p.mantissa_end, r), k),
                         _mm256_cmpgt_epi8(k_plus_one, spread_byte(p.skip_from, r)));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
-    // Every register's token ends, whether or not its tokens have an
-    // exponent: which registers have any changes from record to record in
-    // many files, and a test for it would be mispredicted.
-    token_ends[r] = _mm256_shuffle_epi8(v, _mm256_sub_epi8(spread_byte(p.last_byte, r), k));
     // Less 9, saturating, a digit leaves zero and any other byte more.
     not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(digits, nine));
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
   }
   __m256i exponents[2];
-  exponents_from_ends(token_ends, p.exponent_digits, not_digits, exponents);
+  exponents_from_ends(p.ends, p.exponent_digits, not_digits, exponents);
   if (!_mm256_testz_si256(not_digits, not_digits)) return false;
   finish_values(values_of, &exponents, p.minus, p.negative_exponent, p.fraction, values);
   return true;
