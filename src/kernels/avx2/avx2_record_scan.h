@@ -18,11 +18,11 @@
 // where each mantissa ends, where its point stands and how many digits
 // each part has.  Spread back over the lanes' bytes, those places make the
 // controls of byte shuffles that gather each token's mantissa digits,
-// right-aligned in its lane, and its last four bytes in another register,
-// where its exponent's digits stand.  Multiply-adds turn the digits into
-// values; the reals are then converted to binary32 four at a time in
-// double precision, with the fast path's check of binary32_fast.h in each
-// lane.  A value it leaves open is settled one token at a time.  Every
+// right-aligned in its lane; its last four bytes, where its exponent's
+// digits stand, are gathered by the lengths alone.  Multiply-adds turn
+// the digits into values; the reals are then converted to binary32 four
+// at a time in double precision, with the fast path's check of
+// binary32_fast.h in each lane.  A value it leaves open is settled one token at a time.  Every
 // loop over the registers is unrolled (#pragma GCC unroll), so that the
 // registers' places and the permutes' indexes are constants.
 #pragma once
