@@ -22,9 +22,10 @@
 // digits stand, are gathered by the lengths alone.  Multiply-adds turn
 // the digits into values; the reals are then converted to binary32 four
 // at a time in double precision, with the fast path's check of
-// binary32_fast.h in each lane.  A value it leaves open is settled one token at a time.  Every
-// loop over the registers is unrolled (#pragma GCC unroll), so that the
-// registers' places and the permutes' indexes are constants.
+// binary32_fast.h in each lane.  A value it leaves open is settled one
+// token at a time.  Every loop over the registers is unrolled (#pragma GCC
+// unroll), so that the registers' places and the permutes' indexes are
+// constants.
 #pragma once
 
 #include <algorithm>
@@ -469,17 +470,17 @@ struct Places {
   return _mm256_testz_si256(refused, refused);
 }
 
-// The first stage: the lengths, the text and its masks, and the tokens'
-// last four bytes, of the record's tokens: the text in p.raw and p.ends.
-// False when a token is refused for its length.
+// The first stage: the lengths and the masks of the record's tokens, in
+// `masks`, and their text and last four bytes, in p.raw and p.ends.  False
+// when a token is refused for its length.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool find_masks(const char* text,
                                                                  const std::uint32_t* edges,
                                                                  TokenMasks& masks, Places& p) {
   const __m256i one = splat<kEveryDoubleword<1>>();
   const auto start = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t)]; };
 
-  const __m256i (&length)[2] = masks.length;
   if (!token_lengths(edges, masks.length)) return false;
+  const __m256i (&length)[2] = masks.length;
   // Each token's last four bytes are gathered here, from its end to its
   // lane's last doubleword, and a token to an element after the loop:
   // they need only the lengths, so the processor takes them while the
