@@ -484,12 +484,12 @@ struct Places {
   // Each token's last four bytes are gathered here, from its end to its
   // lane's last doubleword, and a token to an element after the loop:
   // they need only the lengths, so the processor takes them while the
-  // masks below go through the general registers.  In the second stage,
-  // after the places, they took the kernel 1.015 to 1.03 times as long on
-  // shortest-style tokens (AMD Zen 5).  Every register's ends are taken,
-  // whether or not its tokens have an exponent: which registers have any
-  // changes from record to record in many files, and a test for it would
-  // be mispredicted.
+  // masks below go through the general registers.  Gathered with the
+  // digits, after the places, they took the kernel 1.015 to 1.03 times as
+  // long on shortest-style tokens (AMD Zen 5).  Every register's ends are
+  // taken, whether or not its tokens have an exponent: which registers
+  // hold exponents changes from record to record in many files, and a test
+  // for it would be mispredicted.
   const __m256i last_byte = element_bytes(_mm256_sub_epi32(length[0], one),
                                           _mm256_sub_epi32(length[1], one));
   const __m256i k = from_lane_end();
