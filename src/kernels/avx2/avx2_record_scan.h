@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "number/binary32_fast.h"
 #include "number/decimal_to_binary32.h"
@@ -243,60 +244,83 @@ MORVALDE_AVX2_TARGET inline __m256d to_double(__m256i w) {
   return _mm256_add_pd(high_less, _mm256_castsi256_pd(low));
 }
 
-// 10^q in four lanes, for convert_four, and in `in_range` all ones in the
-// lanes whose q is in the table's range (any power in the others).
-MORVALDE_AVX2_TARGET inline __m256d four_powers(__m128i q, __m256i& in_range) {
-  constexpr int kLastPower = kMaxFastExponent - kMinFastExponent;
+// The powers of ten of kPowersOfTen, and after them a quiet NaN, which
+// four_powers gives for an exponent outside the table's range: its
+// product with any w is a NaN, which settled_lanes never settles, so that
+// no lane needs a range check of its own.
+struct PowersOrNaN {
+  static constexpr int kPowers = kMaxFastExponent - kMinFastExponent + 1;
+  double power[kPowers + 1] = {};
+  constexpr PowersOrNaN() {
+    for (int i = 0; i < kPowers; ++i) power[i] = kPowersOfTen[i];
+    power[kPowers] = std::numeric_limits<double>::quiet_NaN();
+  }
+};
+inline constexpr PowersOrNaN kPowersOrNaN;
+
+// 10^q in four lanes, for the products that settled_lanes checks: a NaN in
+// the lanes whose q is outside [kMinFastExponent, kMaxFastExponent].
+MORVALDE_AVX2_TARGET inline __m256d four_powers(__m128i q) {
   const __m128i index = _mm_sub_epi32(q, _mm_set1_epi32(kMinFastExponent));
-  // In range as unsigned: below 0 wraps above the last power.
-  const __m128i clamped = _mm_min_epu32(index, _mm_set1_epi32(kLastPower));
-  in_range = _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(clamped, index));
+  // As unsigned, below 0 wraps above the NaN's place.
+  const __m128i clamped = _mm_min_epu32(index, _mm_set1_epi32(PowersOrNaN::kPowers));
   // The four powers by four loads, not a gather: the reader took 3% to 7%
   // less time so on AMD Zen 5, and Intel processors whose microcode guards
   // gathers (against gather data sampling) run them slower still.
   alignas(16) std::uint32_t at[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(at), clamped);
-  const __m128d low = _mm_loadh_pd(_mm_load_sd(&kPowersOfTen[at[0]]), &kPowersOfTen[at[1]]);
-  const __m128d high = _mm_loadh_pd(_mm_load_sd(&kPowersOfTen[at[2]]), &kPowersOfTen[at[3]]);
+  const double* const power = kPowersOrNaN.power;
+  const __m128d low = _mm_loadh_pd(_mm_load_sd(&power[at[0]]), &power[at[1]]);
+  const __m128d high = _mm_loadh_pd(_mm_load_sd(&power[at[2]]), &power[at[3]]);
   return _mm256_set_m128d(high, low);
 }
 
-// The fast conversion of binary32_fast.h in four lanes: the binary32
-// magnitudes of w * power, power being 10^q (four_powers), and a mask of
-// the lanes it settles (q in the table's range as `in_range` says, the
-// product clear of a midpoint, and normal or zero), one bit a lane.  The
-// product is the scalar conversion's to the bit, so a lane it settles holds
-// what that gives; a zero w gives a zero product, the scalar conversion's
-// zero, so that columns of zeros ("0.000000") need no scalar conversion.
-// kFraction says that power is 10^-f with f from 0 to 15 (a fraction's
-// digits in a token of at most 16 characters): as w < 10^16, the product
-// is then zero or at least 10^-15 and below 10^16, in binary32's normal
-// range, and that check is left out.
-template <bool kFraction = false>
-MORVALDE_AVX2_TARGET inline __m128 convert_four(__m256i w, __m256d power, __m256i in_range,
-                                                int& settled) {
+// The product of each of four w (below 10^16) and its power of ten
+// (four_powers), in double: the scalar fast conversion's product to the
+// bit (binary32_fast.h).
+MORVALDE_AVX2_TARGET inline __m256d four_products(__m256i w, __m256d power) {
+  return _mm256_mul_pd(to_double(w), power);
+}
+
+// The fast conversion's check of binary32_fast.h for the products of two
+// registers a and b (four_products) at once, on their 32-bit halves: bit i
+// of the result set where the product of lane i of a, b, a, b, ... taken
+// as a0 a1 b0 b1 a2 a3 b2 b3 converts to its correctly rounded binary32
+// value (_mm256_cvtpd_ps), the one the scalar conversion gives.
+//  - The 29 fraction bits that the conversion drops are in the low half,
+//    and must not lie within kFastMargin of one half.
+//  - With kNormalCheck, the high half, which holds the exponent's field,
+//    must show a binary32 normal value, or zero: a zero w gives a zero
+//    product, the scalar conversion's zero, so that columns of zeros
+//    ("0.000000") need no scalar conversion.  A NaN (an exponent outside
+//    the table) is neither.  Without it the caller knows that every
+//    product is zero or normal, as 10^-f with f from 0 to 15 (a
+//    fraction's digits in a token of at most 16 characters) makes it for
+//    w < 10^16: zero or at least 10^-15 and below 10^16.
+template <bool kNormalCheck>
+MORVALDE_AVX2_TARGET inline unsigned settled_lanes(__m256d a, __m256d b) {
   using namespace binary32_fast_detail;
-  const __m256d product = _mm256_mul_pd(to_double(w), power);
-  const __m256i raw = _mm256_castpd_si256(product);
-  // (dropped - (kHalf - kFastMargin)) > 2 kFastMargin as unsigned: below
-  // zero or above 2 kFastMargin as signed, the dropped bits being < 2^29.
-  const __m256i off_half = _mm256_sub_epi64(_mm256_and_si256(raw, splat<kDroppedMask>()),
-                                            splat<kHalf - kFastMargin>());
-  const __m256i clear = _mm256_or_si256(
-      _mm256_cmpgt_epi64(_mm256_setzero_si256(), off_half),
-      _mm256_cmpgt_epi64(off_half, splat<2 * kFastMargin>()));
-  if constexpr (kFraction) {
-    settled = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(in_range, clear)));
-  } else {
-    const __m256i field = _mm256_srli_epi64(raw, kBinary64FractionBits);
+  // binary64's exponent field begins at bit 20 of the high half.
+  constexpr int kFieldInHigh = kBinary64FractionBits - 32;
+  const __m256i low = _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castpd_ps(a), _mm256_castpd_ps(b), 0x88));
+  const __m256i off_half = _mm256_sub_epi32(
+      _mm256_and_si256(low, splat<kEveryDoubleword<kDroppedMask>>()),
+      splat<kEveryDoubleword<kHalf>>());
+  __m256i settled = _mm256_cmpgt_epi32(_mm256_abs_epi32(off_half),
+                                       splat<kEveryDoubleword<kFastMargin>>());
+  if constexpr (kNormalCheck) {
+    const __m256i high = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castpd_ps(a), _mm256_castpd_ps(b), 0xDD));
+    // As signed: a NaN's sign bit may be set.
     const __m256i normal = _mm256_and_si256(
-        _mm256_cmpgt_epi64(field, splat<kMinNormalField - 1>()),
-        _mm256_cmpgt_epi64(splat<kMinNormalField + kNormalBinades>(), field));
-    const __m256i zero = _mm256_cmpeq_epi64(w, _mm256_setzero_si256());
-    settled = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(
-        _mm256_and_si256(in_range, clear), _mm256_or_si256(normal, zero))));
+        _mm256_cmpgt_epi32(high, splat<kEveryDoubleword<(kMinNormalField << kFieldInHigh) - 1>>()),
+        _mm256_cmpgt_epi32(
+            splat<kEveryDoubleword<(kMinNormalField + kNormalBinades) << kFieldInHigh>>(), high));
+    const __m256i zero = _mm256_cmpeq_epi32(high, _mm256_setzero_si256());
+    settled = _mm256_and_si256(settled, _mm256_or_si256(normal, zero));
   }
-  return _mm256_cvtpd_ps(product);
+  return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(settled)));
 }
 
 }  // namespace avx2_record_scan_detail
@@ -653,20 +677,25 @@ template <unsigned kKnownPowers = 0>
   const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
                                _mm256_castsi256_si128(sign_bits[1]),
                                _mm256_extracti128_si256(sign_bits[1], 1)};
-  int open = 0;  // bit g * 4 + j: token 4 + 4g + j left open by the fast check
+  __m256d product[3];
   #pragma GCC unroll 8
   for (int g = 0; g < 3; ++g) {
-    int settled;
-    __m256i in_range = _mm256_set1_epi64x(-1);  // a known value: the and folds away
     const bool known = (kKnownPowers >> g & 1) != 0;  // known once unrolled
-    const __m256d power = known ? known_powers[g] : four_powers(q_of[g], in_range);
-    const __m128 magnitudes = known ? convert_four<true>(by_four[g + 1], power, in_range, settled)
-                                    : convert_four(by_four[g + 1], power, in_range, settled);
-    const __m128i patterns = _mm_or_si128(_mm_castps_si128(magnitudes), signs_of[g]);
+    product[g] = four_products(by_four[g + 1], known ? known_powers[g] : four_powers(q_of[g]));
+    const __m128i patterns =
+        _mm_or_si128(_mm_castps_si128(_mm256_cvtpd_ps(product[g])), signs_of[g]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
-    if (g == 2) settled |= 0x8;  // token 15 is not kept
-    open |= (~settled & 0xF) << (4 * g);
   }
+  // Tokens 4 to 11 checked at once, as 4, 5, 8, 9, 6, 7, 10, 11; then 12 to
+  // 15 twice, as 12, 13, 12, 13, 14, 15, 14, 15.
+  constexpr bool kFirstKnown = (kKnownPowers & 0x3) == 0x3;
+  constexpr bool kLastKnown = (kKnownPowers & 0x4) != 0;
+  const unsigned first = settled_lanes<!kFirstKnown>(product[0], product[1]);
+  const unsigned last = settled_lanes<!kLastKnown>(product[2], product[2]);
+  // Bit j: token 4 + j left open by the fast check (token 15 is not kept).
+  const unsigned settled = (first & 0xC3) | (first & 0x0C) << 2 | (first & 0x30) >> 2 |
+                           (last & 0x3) << 8 | (last & 0x10) << 6;
+  const unsigned open = ~settled & 0x7FF;
   // The rare values the fast check leaves open, one at a time.
   if (open != 0) [[unlikely]] {
     alignas(32) std::uint64_t open_w[12];
@@ -675,8 +704,8 @@ template <unsigned kKnownPowers = 0>
       _mm256_store_si256(reinterpret_cast<__m256i*>(open_w + 4 * g), by_four[g + 1]);
       _mm_store_si128(reinterpret_cast<__m128i*>(open_q + 4 * g), q_of[g]);
     }
-    for (int left = open; left != 0; left &= left - 1) {
-      const int j = std::countr_zero(static_cast<unsigned>(left));
+    for (unsigned left = open; left != 0; left &= left - 1) {
+      const int j = std::countr_zero(left);
       values[4 + j] = short_decimal_to_binary32(values[4 + j] >> 31, open_w[j], open_q[j]);
     }
   }
