@@ -82,12 +82,15 @@ MORVALDE_AVX2_TARGET inline std::uint32_t bytes_equal(__m256i v) {
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, splat<kEveryByte<c>>())));
 }
 
-// The place of the lowest set bit of each element (nonzero, below 2^24):
-// the exponent of that bit alone converted to float.
-MORVALDE_AVX2_TARGET inline __m256i lowest_place(__m256i v) {
-  const __m256i lowest = _mm256_and_si256(v, _mm256_sub_epi32(_mm256_setzero_si256(), v));
-  const __m256i exponent =
-      _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(lowest)), 23);
+// The lowest set bit of each element, alone.
+MORVALDE_AVX2_TARGET inline __m256i lowest_bit(__m256i v) {
+  return _mm256_and_si256(v, _mm256_sub_epi32(_mm256_setzero_si256(), v));
+}
+
+// The place of each element's one set bit (below 2^24): the exponent of
+// that power of two converted to float.
+MORVALDE_AVX2_TARGET inline __m256i bit_place(__m256i bit) {
+  const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(bit)), 23);
   return _mm256_sub_epi32(exponent, splat<kEveryDoubleword<127>>());
 }
 
@@ -556,43 +559,45 @@ struct Places {
   const __m256i one = splat<kEveryDoubleword<1>>();
   const __m256i (&length)[2] = masks.length;
   __m256i refused = zero;
-  // Each kind of mask of the eight registers as one register, built from
-  // the general registers: stored to memory and loaded whole, they would
-  // wait for the stores to retire (a store cannot forward to a wider load).
+  // Each kind of mask of the eight registers as one register, by one load:
+  // a store cannot forward to a wider load, which waits until the stores
+  // have been written, while the other records' masks are made.
   __m256i mask_vectors[4];
   #pragma GCC unroll 8
   for (int m = 0; m < 4; ++m)
-    mask_vectors[m] = _mm256_setr_epi32(masks.of[m][0], masks.of[m][1], masks.of[m][2],
-                                        masks.of[m][3], masks.of[m][4], masks.of[m][5],
-                                        masks.of[m][6], masks.of[m][7]);
+    mask_vectors[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.of[m]));
   // The form of each token, one to an element: h = 0 tokens 0 to 7 (lane 0
   // of each register), h = 1 tokens 8 to 15 (lane 1).  Tokens 0 to 3 are
   // integers: their marks and points count for nothing, and one among their
   // digits is refused there.
-  const __m256i reals[2] = {_mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1),
-                            splat<kEveryDoubleword<0xFFFFFFFF>>()};
   __m256i mantissa_end[2], skip_from[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
+    // The masks of lane h.  Those of lane 0 keep lane 1's above bit 15:
+    // every use ands them with bits below the token's length (at most 16),
+    // or reads a bit below it.
     const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET {
-      return h == 0 ? _mm256_and_si256(mask_vectors[m], splat<kEveryDoubleword<0xFFFF>>())
-                    : _mm256_srli_epi32(mask_vectors[m], 16);
+      return h == 0 ? mask_vectors[m] : _mm256_srli_epi32(mask_vectors[m], 16);
+    };
+    // Tokens 0 to 3, the first four elements of h = 0, are integers.
+    const auto only_reals = [&](__m256i v) MORVALDE_AVX2_TARGET {
+      return h == 0 ? _mm256_and_si256(v, _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1)) : v;
     };
     const __m256i len = length[h];
     const __m256i length_bit = _mm256_sllv_epi32(one, len);
     const __m256i in_token = _mm256_sub_epi32(length_bit, one);
     p.minus[h] = lane_masks(0);
     const __m256i signs = _mm256_and_si256(lane_masks(1), in_token);
-    const __m256i marks = _mm256_and_si256(_mm256_and_si256(lane_masks(3), in_token), reals[h]);
+    const __m256i marks = only_reals(_mm256_and_si256(lane_masks(3), in_token));
     // A real's mantissa ends at its first exponent mark, or with the token;
     // its point is the first one before that end.  A second point is
     // gathered with the digits and refused there.
-    const __m256i end = lowest_place(_mm256_or_si256(marks, length_bit));
-    const __m256i end_bit = _mm256_sllv_epi32(one, end);
-    const __m256i points = _mm256_and_si256(
-        _mm256_and_si256(lane_masks(2), _mm256_sub_epi32(end_bit, one)), reals[h]);
+    const __m256i end_bit = lowest_bit(_mm256_or_si256(marks, length_bit));
+    const __m256i end = bit_place(end_bit);
+    const __m256i points =
+        only_reals(_mm256_and_si256(lane_masks(2), _mm256_sub_epi32(end_bit, one)));
     const __m256i has_point = _mm256_cmpgt_epi32(points, zero);  // -1 or 0
-    const __m256i point_at = lowest_place(_mm256_or_si256(points, end_bit));
+    const __m256i point_at = bit_place(lowest_bit(_mm256_or_si256(points, end_bit)));
     const __m256i sign = _mm256_and_si256(signs, one);
     p.fraction[h] =
         _mm256_and_si256(has_point, _mm256_sub_epi32(_mm256_sub_epi32(end, one), point_at));
