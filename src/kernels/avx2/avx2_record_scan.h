@@ -691,16 +691,20 @@ template <unsigned kKnownPowers = 0>
         _mm_or_si128(_mm_castps_si128(_mm256_cvtpd_ps(product[g])), signs_of[g]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
   }
-  // Tokens 4 to 11 checked at once, as 4, 5, 8, 9, 6, 7, 10, 11; then 12 to
-  // 15 twice, as 12, 13, 12, 13, 14, 15, 14, 15.
+  // Tokens 4 to 11 checked at once, as 4, 5, 8, 9, 6, 7, 10, 11 (bits 0 to
+  // 7 of `open`); then 12 to 15 twice, as 12, 13, 12, 13, 14, 15, 14, 15
+  // (bits 8 to 15), of which bits 8, 9 and 12 are kept (token 15 is not,
+  // and the rest are copies).  Bit b of `open` is left in that order, set
+  // where the fast check leaves token kCheckedToken[b] open: putting the
+  // bits in token order took 15 instructions a record.
+  static constexpr std::uint8_t kCheckedToken[16] = {4,  5,  8,  9,  6,  7,  10, 11,
+                                                     12, 13, 12, 13, 14, 15, 14, 15};
+  constexpr unsigned kKept = 0x13FF;
   constexpr bool kFirstKnown = (kKnownPowers & 0x3) == 0x3;
   constexpr bool kLastKnown = (kKnownPowers & 0x4) != 0;
   const unsigned first = settled_lanes<!kFirstKnown>(product[0], product[1]);
   const unsigned last = settled_lanes<!kLastKnown>(product[2], product[2]);
-  // Bit j: token 4 + j left open by the fast check (token 15 is not kept).
-  const unsigned settled = (first & 0xC3) | (first & 0x0C) << 2 | (first & 0x30) >> 2 |
-                           (last & 0x3) << 8 | (last & 0x10) << 6;
-  const unsigned open = ~settled & 0x7FF;
+  const unsigned open = ~(first | last << 8) & kKept;
   // The rare values the fast check leaves open, one at a time.
   if (open != 0) [[unlikely]] {
     alignas(32) std::uint64_t open_w[12];
@@ -710,8 +714,9 @@ template <unsigned kKnownPowers = 0>
       _mm_store_si128(reinterpret_cast<__m128i*>(open_q + 4 * g), q_of[g]);
     }
     for (unsigned left = open; left != 0; left &= left - 1) {
-      const int j = std::countr_zero(left);
-      values[4 + j] = short_decimal_to_binary32(values[4 + j] >> 31, open_w[j], open_q[j]);
+      const int t = kCheckedToken[std::countr_zero(left)];
+      const int j = t - 4;
+      values[t] = short_decimal_to_binary32(values[t] >> 31, open_w[j], open_q[j]);
     }
   }
 }
