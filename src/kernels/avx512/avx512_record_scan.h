@@ -272,35 +272,58 @@ MORVALDE_WIDE_TARGET inline __m512d powers_of_ten(__m512i index) {
   return _mm512_mul_pd(fine, coarse);
 }
 
-// The fast conversion of binary32_fast.h in eight lanes: the binary32
-// magnitudes of w * 10^q, and the lanes it settles (q in the table's range,
-// the product clear of a midpoint, and normal or zero).  The power carries
-// one rounding more than the scalar conversion's, four in all with w's and
-// the product's: under 5 units in the last place of the product, far
-// inside kFastMargin.  So a lane it settles holds the correctly rounded
-// value, the one the scalar conversion gives; a zero w gives a zero
-// product, the scalar conversion's zero, so that columns of zeros
-// ("0.000000") need no scalar conversion.
-MORVALDE_WIDE_TARGET inline __m256 convert_eight(__m512i w, __m512i q, __mmask8& settled) {
-  using namespace binary32_fast_detail;
+// w * 10^q in eight lanes of double, the power within two roundings
+// (powers_of_ten): any value in a lane whose q lies outside
+// [kMinFastExponent, kMaxFastExponent].
+MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i q) {
   const __m512i power_index =
       _mm512_sub_epi64(q, splat<static_cast<std::uint64_t>(kMinFastExponent)>());
-  const __mmask8 in_range =
-      _mm512_cmple_epu64_mask(power_index, splat<kMaxFastExponent - kMinFastExponent>());
-  const __mmask8 zero = _mm512_testn_epi64_mask(w, w);
-  const __m512d power = powers_of_ten(power_index);
-  const __m512d product = _mm512_mul_pd(_mm512_cvtepu64_pd(w), power);
-  const __m512i raw = _mm512_castpd_si512(product);
-  const __mmask8 normal = _mm512_cmplt_epu64_mask(
-      _mm512_sub_epi64(_mm512_srli_epi64(raw, kBinary64FractionBits),
-                       splat<kMinNormalField>()),
-      splat<kNormalBinades>());
-  const __mmask8 clear_of_midpoint = _mm512_cmpgt_epu64_mask(
-      _mm512_sub_epi64(_mm512_and_si512(raw, splat<kDroppedMask>()),
-                       splat<kHalf - kFastMargin>()),
-      splat<2 * kFastMargin>());
-  settled = in_range & (normal | zero) & clear_of_midpoint;
-  return _mm512_cvtpd_ps(product);
+  return _mm512_mul_pd(_mm512_cvtepu64_pd(w), powers_of_ten(power_index));
+}
+
+// The fast conversion's check of binary32_fast.h for the reals' products
+// (eight_products: tokens 4 to 11 in `low`, 12 to 15 in the first four
+// lanes of `high`), made on their 32-bit halves, sixteen lanes at once: bit
+// j set where token 4 + j's product converts to the correctly rounded
+// binary32 value (_mm512_cvtpd_ps), the one the scalar conversion gives.
+// Its exponent, in element 4 + j of `exponent`, must lie in the table's
+// range; the 29 fraction bits that the conversion drops, in the low half,
+// not within kFastMargin of one half; and the exponent's field, in the high
+// half, must show a binary32 normal value, or zero.  The power carries one
+// rounding more than the scalar conversion's, four in all with w's and the
+// product's: under 5 units in the last place of the product, far inside
+// kFastMargin.  A zero w gives a zero product, the scalar conversion's
+// zero, so that columns of zeros ("0.000000") need no scalar conversion.
+MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
+                                                    __m512i exponent) {
+  using namespace binary32_fast_detail;
+  // binary64's exponent field begins at bit 20 of the high half.
+  constexpr int kFieldInHigh = kBinary64FractionBits - 32;
+  // Element j takes the low half of lane j of `low`, and 8 + j that of lane
+  // j of `high`.
+  const __m512i low_halves_of =
+      _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i high_halves_of = _mm512_add_epi32(low_halves_of, splat<kEveryDoubleword<1>>());
+  const __m512i low_halves = _mm512_permutex2var_epi32(_mm512_castpd_si512(low), low_halves_of,
+                                                      _mm512_castpd_si512(high));
+  const __m512i high_halves = _mm512_permutex2var_epi32(_mm512_castpd_si512(low),
+                                                       high_halves_of, _mm512_castpd_si512(high));
+  const __mmask16 in_range = static_cast<__mmask16>(
+      _mm512_cmple_epu32_mask(
+          _mm512_sub_epi32(exponent, splat<kEveryDoubleword<static_cast<std::uint32_t>(
+                                         kMinFastExponent)>>()),
+          splat<kEveryDoubleword<kMaxFastExponent - kMinFastExponent>>()) >>
+      4);
+  const __mmask16 zero = _mm512_testn_epi32_mask(high_halves, high_halves);
+  const __mmask16 normal = _mm512_cmplt_epu32_mask(
+      _mm512_sub_epi32(high_halves, splat<kEveryDoubleword<kMinNormalField << kFieldInHigh>>()),
+      splat<kEveryDoubleword<kNormalBinades << kFieldInHigh>>());
+  const __mmask16 clear_of_midpoint = _mm512_mask_cmpgt_epu32_mask(
+      in_range,
+      _mm512_sub_epi32(_mm512_and_si512(low_halves, splat<kEveryDoubleword<kDroppedMask>>()),
+                       splat<kEveryDoubleword<kHalf - kFastMargin>>()),
+      splat<kEveryDoubleword<2 * kFastMargin>>());
+  return clear_of_midpoint & (normal | zero);
 }
 
 // The values the fast check of finish_record leaves open, kept for the
@@ -349,16 +372,16 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
       _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 7, 5, 3, 1), mantissa[1]);
   const __m512i q_low = _mm512_cvtepi32_epi64(elements_from<4>(exponent));
   const __m512i q_high = _mm512_cvtepi32_epi64(elements_from<12>(exponent));
-  __mmask8 settled_low;
-  __mmask8 settled_high;
-  const __m256 low = convert_eight(w_low, q_low, settled_low);
-  const __m256 high = convert_eight(w_high, q_high, settled_high);
+  const __m512d product_low = eight_products(w_low, q_low);
+  const __m512d product_high = eight_products(w_high, q_high);
+  const __m256 low = _mm512_cvtpd_ps(product_low);
+  const __m256 high = _mm512_cvtpd_ps(product_high);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
                       _mm256_or_si256(_mm256_castps_si256(low), elements_from<4>(sign_bits)));
   _mm_mask_storeu_epi32(out + 12, 0x7,
                         _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
                                      _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-  open.lanes = (~settled_low & 0xFFu) | (~settled_high & 0x7u) << 8;
+  open.lanes = ~static_cast<unsigned>(settled_lanes(product_low, product_high, exponent)) & 0x7FFu;
   if (open.lanes != 0) {
     _mm512_store_si512(open.w, w_low);
     _mm512_store_si512(open.w + 8, w_high);
