@@ -273,11 +273,9 @@ MORVALDE_WIDE_TARGET inline __m512d powers_of_ten(__m512i index) {
 }
 
 // w * 10^q in eight lanes of double, the power within two roundings
-// (powers_of_ten): any value in a lane whose q lies outside
-// [kMinFastExponent, kMaxFastExponent].
-MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i q) {
-  const __m512i power_index =
-      _mm512_sub_epi64(q, splat<static_cast<std::uint64_t>(kMinFastExponent)>());
+// (powers_of_ten), from each lane's power_index = q - kMinFastExponent:
+// any value in a lane whose index lies outside the table.
+MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i power_index) {
   return _mm512_mul_pd(_mm512_cvtepu64_pd(w), powers_of_ten(power_index));
 }
 
@@ -286,8 +284,8 @@ MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i q) {
 // lanes of `high`), made on their 32-bit halves, sixteen lanes at once: bit
 // j set where token 4 + j's product converts to the correctly rounded
 // binary32 value (_mm512_cvtpd_ps), the one the scalar conversion gives.
-// Its exponent, in element 4 + j of `exponent`, must lie in the table's
-// range; the 29 fraction bits that the conversion drops, in the low half,
+// Its power's index (q - kMinFastExponent, as unsigned), in element 4 + j
+// of `power_index`, must lie in the table; the 29 fraction bits that the conversion drops, in the low half,
 // not within kFastMargin of one half; and the exponent's field, in the high
 // half, must show a binary32 normal value, or zero.  The power carries one
 // rounding more than the scalar conversion's, four in all with w's and the
@@ -295,7 +293,7 @@ MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i q) {
 // kFastMargin.  A zero w gives a zero product, the scalar conversion's
 // zero, so that columns of zeros ("0.000000") need no scalar conversion.
 MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
-                                                    __m512i exponent) {
+                                                    __m512i power_index) {
   using namespace binary32_fast_detail;
   // binary64's exponent field begins at bit 20 of the high half.
   constexpr int kFieldInHigh = kBinary64FractionBits - 32;
@@ -309,10 +307,8 @@ MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
   const __m512i high_halves = _mm512_permutex2var_epi32(_mm512_castpd_si512(low),
                                                        high_halves_of, _mm512_castpd_si512(high));
   const __mmask16 in_range = static_cast<__mmask16>(
-      _mm512_cmple_epu32_mask(
-          _mm512_sub_epi32(exponent, splat<kEveryDoubleword<static_cast<std::uint32_t>(
-                                         kMinFastExponent)>>()),
-          splat<kEveryDoubleword<kMaxFastExponent - kMinFastExponent>>()) >>
+      _mm512_cmple_epu32_mask(power_index,
+                              splat<kEveryDoubleword<kMaxFastExponent - kMinFastExponent>>()) >>
       4);
   const __mmask16 zero = _mm512_testn_epi32_mask(high_halves, high_halves);
   const __mmask16 normal = _mm512_cmplt_epu32_mask(
@@ -370,10 +366,13 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
       mantissa[0], _mm512_set_epi64(14, 12, 10, 8, 7, 5, 3, 1), mantissa[1]);
   const __m512i w_high =
       _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 7, 5, 3, 1), mantissa[1]);
-  const __m512i q_low = _mm512_cvtepi32_epi64(elements_from<4>(exponent));
-  const __m512i q_high = _mm512_cvtepi32_epi64(elements_from<12>(exponent));
-  const __m512d product_low = eight_products(w_low, q_low);
-  const __m512d product_high = eight_products(w_high, q_high);
+  // Below kMinFastExponent wraps above the table.
+  const __m512i power_index = _mm512_sub_epi32(
+      exponent, splat<kEveryDoubleword<static_cast<std::uint32_t>(kMinFastExponent)>>());
+  const __m512d product_low =
+      eight_products(w_low, _mm512_cvtepu32_epi64(elements_from<4>(power_index)));
+  const __m512d product_high =
+      eight_products(w_high, _mm512_cvtepu32_epi64(elements_from<12>(power_index)));
   const __m256 low = _mm512_cvtpd_ps(product_low);
   const __m256 high = _mm512_cvtpd_ps(product_high);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4),
@@ -381,7 +380,7 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
   _mm_mask_storeu_epi32(out + 12, 0x7,
                         _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
                                      _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-  open.lanes = ~static_cast<unsigned>(settled_lanes(product_low, product_high, exponent)) & 0x7FFu;
+  open.lanes = ~static_cast<unsigned>(settled_lanes(product_low, product_high, power_index)) & 0x7FFu;
   if (open.lanes != 0) {
     _mm512_store_si512(open.w, w_low);
     _mm512_store_si512(open.w + 8, w_high);
