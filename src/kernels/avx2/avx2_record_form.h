@@ -105,8 +105,9 @@ template <unsigned kExponents>
   const __m256i sixteen = splat<kEveryDoubleword<16>>();
   const __m256i starts = element_bytes(_mm256_sub_epi32(sixteen, length[0]),
                                        _mm256_sub_epi32(sixteen, length[1]));
-  const __m256i nine = splat<kEveryByte<9>>();
   __m256i agrees = _mm256_set1_epi8(-1);  // a known value: the first and folds away
+  // The bytewise largest of the digits (no_digit_above_nine), and all ones
+  // where an exponent's sign is missing.
   __m256i refused = _mm256_setzero_si256();
   __m256i digits_of[8];
   // Each token ends at its lane's end: the exponent's digits stand in the
@@ -148,8 +149,7 @@ template <unsigned kExponents>
         form.mantissa_source[r], _mm256_cmpgt_epi8(gathered_from, form.mantissa_source[r]));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(raw, source);
     token_ends[r] = exponents_here ? raw : _mm256_setzero_si256();
-    // Less 9, saturating, a digit leaves zero and any other byte more.
-    refused = _mm256_or_si256(refused, _mm256_subs_epu8(digits, nine));
+    refused = _mm256_max_epu8(refused, digits);
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
     // Each register's checks are folded in here, not left for the end:
     // GCC (12) otherwise regroups the chains of ands and ors and keeps
@@ -161,7 +161,7 @@ template <unsigned kExponents>
     last_four_bytes(token_ends, ends);
     exponents_from_ends(ends, form.exponent_digits, refused, found.exponents);
   }
-  return _mm256_movemask_epi8(agrees) == -1 && _mm256_testz_si256(refused, refused);
+  return _mm256_movemask_epi8(agrees) == -1 && no_digit_above_nine(refused);
 }
 
 // The second stage: the values of a record that gather_by_form took, stored

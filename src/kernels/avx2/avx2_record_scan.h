@@ -219,19 +219,27 @@ MORVALDE_AVX2_TARGET inline void last_four_bytes(const __m256i (&token_ends)[8],
 // The exponents' magnitudes of sixteen tokens, one to an element, from
 // their last four bytes less '0' (as last_four_bytes gives them) and from
 // where each token's exponent digits stand among those bytes
-// (exponent_digit_bytes).  A byte among the digits that is no digit sets
-// bytes of `not_digits`.
+// (exponent_digit_bytes).  `largest` takes the bytewise largest of itself
+// and the digits (see no_digit_above_nine).
 MORVALDE_AVX2_TARGET inline void exponents_from_ends(const __m256i (&ends)[2],
                                                      const __m256i (&digit_bytes)[2],
-                                                     __m256i& not_digits,
+                                                     __m256i& largest,
                                                      __m256i (&exponents)[2]) {
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     const __m256i digits = _mm256_and_si256(ends[h], digit_bytes[h]);
-    // Less 9, saturating, a digit leaves zero and any other byte more.
-    not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(digits, splat<kEveryByte<9>>()));
+    largest = _mm256_max_epu8(largest, digits);
     exponents[h] = four_digit_groups(digits);
   }
+}
+
+// The readers check their digits (each byte less '0') by keeping the
+// bytewise largest of them as unsigned bytes, one instruction a register,
+// and testing it once: true when no byte of `largest` is above 9, so that
+// every byte kept was a digit.
+MORVALDE_AVX2_TARGET inline bool no_digit_above_nine(__m256i largest) {
+  const __m256i above = _mm256_subs_epu8(largest, splat<kEveryByte<9>>());
+  return _mm256_testz_si256(above, above);
 }
 
 // w < 10^16 < 2^54 to double, rounded once, in four lanes: AVX2 has no
@@ -740,8 +748,7 @@ template <unsigned kKnownPowers = 0>
   // k + 1 > skip_from is k >= skip_from in one compare (signed, all below
   // 17), where max and compare take two.
   const __m256i k_plus_one = _mm256_add_epi8(k, splat<kEveryByte<1>>());
-  const __m256i nine = splat<kEveryByte<9>>();
-  __m256i not_digits = _mm256_setzero_si256();
+  __m256i largest = _mm256_setzero_si256();
   __m256i digits_of[8], values_of[4];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
@@ -751,13 +758,12 @@ template <unsigned kKnownPowers = 0>
         _mm256_add_epi8(_mm256_sub_epi8(spread_byte(p.mantissa_end, r), k),
                         _mm256_cmpgt_epi8(k_plus_one, spread_byte(p.skip_from, r)));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
-    // Less 9, saturating, a digit leaves zero and any other byte more.
-    not_digits = _mm256_or_si256(not_digits, _mm256_subs_epu8(digits, nine));
+    largest = _mm256_max_epu8(largest, digits);
     if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
   }
   __m256i exponents[2];
-  exponents_from_ends(p.ends, p.exponent_digits, not_digits, exponents);
-  if (!_mm256_testz_si256(not_digits, not_digits)) return false;
+  exponents_from_ends(p.ends, p.exponent_digits, largest, exponents);
+  if (!no_digit_above_nine(largest)) return false;
   finish_values(values_of, &exponents, p.minus, p.negative_exponent, p.fraction, values);
   return true;
 }
