@@ -116,6 +116,7 @@ template <bool kExponents, int N>
     wrong[n] = 0;
     __m512i digits[4];
     __m512i exponent_digits = _mm512_setzero_si512();
+    __m512i largest = _mm512_setzero_si512();  // the bytewise largest of the digits
     for (int r = 0; r < 4; ++r) {
       wrong[n] |= _mm512_cmpneq_epi8_mask(_mm512_or_si512(text_of[n][r], form.mark_or[r]),
                                           form.mark_expected[r]);
@@ -123,7 +124,7 @@ template <bool kExponents, int N>
       const __m512i source = form.mantissa_source[r];
       digits[r] = _mm512_maskz_shuffle_epi8(
           _mm512_cmpge_epi8_mask(source, spread(first_digit[n], r)), raw, source);
-      wrong[n] |= _mm512_cmpgt_epu8_mask(digits[r], nine);
+      largest = _mm512_max_epu8(largest, digits[r]);
       if (kExponents && r > 0)
         exponent_digits =
             _mm512_or_si512(exponent_digits, _mm512_shuffle_epi8(raw, form.exponent_source[r]));
@@ -132,9 +133,11 @@ template <bool kExponents, int N>
     mantissa[n][1] = lane_values(digits[2], digits[3]);
     exponent_groups[n] = _mm512_setzero_si512();
     if (kExponents) {
-      wrong[n] |= _mm512_cmpgt_epu8_mask(exponent_digits, nine);
+      largest = _mm512_max_epu8(largest, exponent_digits);
       exponent_groups[n] = four_digit_groups(exponent_digits);
     }
+    // Every byte gathered must be a digit: none of them above 9.
+    wrong[n] |= _mm512_cmpgt_epu8_mask(largest, nine);
   }
 
   unsigned taken = 0;
