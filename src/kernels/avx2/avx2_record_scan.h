@@ -87,8 +87,8 @@ MORVALDE_AVX2_TARGET inline __m256i lowest_bit(__m256i v) {
   return _mm256_and_si256(v, _mm256_sub_epi32(_mm256_setzero_si256(), v));
 }
 
-// The place of each element's one set bit (below 2^24): the exponent of
-// that power of two converted to float.
+// The place of each element's highest set bit (the element below 2^24,
+// so that it converts to float exactly): the exponent of its float.
 MORVALDE_AVX2_TARGET inline __m256i bit_place(__m256i bit) {
   const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(bit)), 23);
   return _mm256_sub_epi32(exponent, splat<kEveryDoubleword<127>>());
@@ -598,14 +598,16 @@ struct Places {
     const __m256i signs = _mm256_and_si256(lane_masks(1), in_token);
     const __m256i marks = only_reals(_mm256_and_si256(lane_masks(3), in_token));
     // A real's mantissa ends at its first exponent mark, or with the token;
-    // its point is the first one before that end.  A second point is
-    // gathered with the digits and refused there.
+    // its point is the last one before that end (the place of the points'
+    // highest bit, converted to float).  Any other point is gathered with
+    // the digits and refused there.  Without a point the place is
+    // meaningless, and the fraction below is zero.
     const __m256i end_bit = lowest_bit(_mm256_or_si256(marks, length_bit));
     const __m256i end = bit_place(end_bit);
     const __m256i points =
         only_reals(_mm256_and_si256(lane_masks(2), _mm256_sub_epi32(end_bit, one)));
     const __m256i has_point = _mm256_cmpgt_epi32(points, zero);  // -1 or 0
-    const __m256i point_at = bit_place(lowest_bit(_mm256_or_si256(points, end_bit)));
+    const __m256i point_at = bit_place(points);
     const __m256i sign = _mm256_and_si256(signs, one);
     p.fraction[h] =
         _mm256_and_si256(has_point, _mm256_sub_epi32(_mm256_sub_epi32(end, one), point_at));
