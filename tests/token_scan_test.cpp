@@ -122,6 +122,9 @@ std::vector<std::pair<std::string, std::optional<Decimal>>> real_cases() {
       {"e5", refused}, {"1e", refused}, {"1e+", refused}, {"1.2.3", refused},
       {"1.5x", refused}, {"1-2", refused}, {"--1", refused}, {"1e5.0", refused},
       {"1e5e3", refused}, {"nan", refused}, {"1,5", refused}, {"\xd9\xa1", refused},
+      // Signs past the first byte anywhere but right after the mark.
+      {"1e5-", refused}, {"1e+5-", refused}, {"1-5e3", refused}, {"1e-+5", refused},
+      {"-1e5+3", refused}, {"1.-5", refused},
       {std::string("1\0" "2", 3), refused},
       {"1234567890123456789012345678901234", refused},  // 32 characters or more
       // RecordValues the fast conversion leaves to the exact one, or that read as

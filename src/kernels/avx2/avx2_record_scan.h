@@ -614,20 +614,23 @@ struct Places {
     const __m256i count = _mm256_add_epi32(_mm256_sub_epi32(end, sign), has_point);
     refused = _mm256_or_si256(refused, _mm256_cmpeq_epi32(count, zero));
     // The exponent: after the mark an optional sign, then 1 to
-    // kMaxExponentDigits digits up to the token's end.
+    // kMaxExponentDigits digits up to the token's end.  A sign past the
+    // token's first byte stands right after the mark, or it is gathered
+    // with the mantissa's digits or the exponent's and refused there: so
+    // any sign past the first byte is taken for the exponent's.
     const __m256i has_exponent = _mm256_cmpgt_epi32(len, end);
-    const __m256i after_mark = _mm256_add_epi32(end, one);
-    const __m256i exponent_sign =
-        _mm256_and_si256(_mm256_and_si256(_mm256_srlv_epi32(signs, after_mark), one), has_exponent);
-    const __m256i exponent_count = _mm256_and_si256(
-        has_exponent, _mm256_sub_epi32(len, _mm256_add_epi32(after_mark, exponent_sign)));
+    const __m256i exponent_signed =
+        _mm256_and_si256(_mm256_cmpgt_epi32(signs, one), has_exponent);  // -1 or 0
+    // len - (end + 1) - sign, as ~(end - len - exponent_signed).
+    const __m256i exponent_count = _mm256_andnot_si256(
+        _mm256_sub_epi32(_mm256_sub_epi32(end, len), exponent_signed), has_exponent);
     refused = _mm256_or_si256(
         refused,
         _mm256_or_si256(
             _mm256_and_si256(has_exponent, _mm256_cmpeq_epi32(exponent_count, zero)),
             _mm256_cmpgt_epi32(exponent_count, splat<kEveryDoubleword<kMaxExponentDigits>>())));
-    p.negative_exponent[h] = _mm256_cmpgt_epi32(
-        _mm256_and_si256(_mm256_srlv_epi32(p.minus[h], after_mark), exponent_sign), zero);
+    p.negative_exponent[h] = _mm256_and_si256(
+        _mm256_cmpgt_epi32(_mm256_and_si256(p.minus[h], in_token), one), exponent_signed);
     // For the shuffles (see Places).
     mantissa_end[h] = _mm256_sub_epi32(end, one);
     skip_from[h] = _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
