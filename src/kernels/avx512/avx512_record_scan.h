@@ -136,10 +136,14 @@ MORVALDE_WIDE_TARGET inline TokenMasks token_masks(const __m512i (&text)[4]) {
           _mm512_and_si512(marks_and_points, low), _mm512_srli_epi32(marks_and_points, 16)};
 }
 
-// The place of the lowest set bit of each element (nonzero).
-MORVALDE_WIDE_TARGET inline __m512i lowest_place(__m512i v) {
-  const __m512i lowest = _mm512_and_si512(v, _mm512_sub_epi32(_mm512_setzero_si512(), v));
-  return _mm512_sub_epi32(splat<kEveryDoubleword<31>>(), _mm512_lzcnt_epi32(lowest));
+// The lowest set bit of each element, alone.
+MORVALDE_WIDE_TARGET inline __m512i lowest_bit(__m512i v) {
+  return _mm512_and_si512(v, _mm512_sub_epi32(_mm512_setzero_si512(), v));
+}
+
+// The place of the highest set bit of each element (nonzero).
+MORVALDE_WIDE_TARGET inline __m512i highest_place(__m512i v) {
+  return _mm512_sub_epi32(splat<kEveryDoubleword<31>>(), _mm512_lzcnt_epi32(v));
 }
 
 // For register r: the low byte of element 4r + j (token 4r + j) in every
@@ -507,13 +511,14 @@ template <int N>
   __m512i end[N], point_at[N], fraction[N], count[N], exponent_count[N];
   __mmask16 has_point[N], negative_exponent[N];
   for (int n = 0; n < N; ++n) {
-    end[n] = lowest_place(_mm512_or_si512(marks[n], length_bit[n]));
-    const __m512i end_bit = _mm512_sllv_epi32(one, end[n]);
-    // Its point is the first one before that end; a second one, or any in
-    // an integer, is gathered with the digits and refused there.
+    const __m512i end_bit = lowest_bit(_mm512_or_si512(marks[n], length_bit[n]));
+    end[n] = highest_place(end_bit);
+    // Its point is the last one before that end; any other, or any in an
+    // integer, is gathered with the digits and refused there.  Without a
+    // point the place is meaningless, and the fraction below is zero.
     points[n] = _mm512_and_si512(points[n], _mm512_sub_epi32(end_bit, one));
     has_point[n] = _mm512_test_epi32_mask(points[n], points[n]);
-    point_at[n] = lowest_place(_mm512_or_si512(points[n], end_bit));
+    point_at[n] = highest_place(points[n]);
     const __m512i sign = _mm512_and_si512(signs[n], one);
     fraction[n] = _mm512_maskz_sub_epi32(has_point[n], _mm512_sub_epi32(end[n], one), point_at[n]);
     count[n] = _mm512_mask_sub_epi32(_mm512_sub_epi32(end[n], sign), has_point[n],
