@@ -41,7 +41,12 @@ bool avx2_runs_here() {
 // The kernel's readers, for the stretch converter of form_stretch.h.
 struct Avx2Readers {
   using Form = avx2_record_scan_detail::RecordForm;
-  static constexpr int kGroup = 2;
+  // Three records at a time, as the AVX-512 kernel reads: the kernel took
+  // 0.95 to 0.97 of the time of two on fixed-style records, and on the
+  // shortest style 0.98 to 1.06 in five sets, 0.99 at their median (AMD
+  // Zen 5).  Before the readers lost some 40 instructions a record, three
+  // gained nothing.
+  static constexpr int kGroup = 3;
   // The readers store sixteen values, the last unspecified.
   static constexpr std::size_t kStoredSize =
       sizeof(std::uint32_t) * avx2_record_scan_detail::kValuesStored;
