@@ -567,9 +567,10 @@ struct Places {
   const __m256i one = splat<kEveryDoubleword<1>>();
   const __m256i (&length)[2] = masks.length;
   __m256i refused = zero;
-  // Each kind of mask of the eight registers as one register, by one load:
-  // a store cannot forward to a wider load, which waits until the stores
-  // have been written, while the other records' masks are made.
+  // Each kind of mask of the eight registers as one register, by one load.
+  // A store cannot forward to a wider load, so the load waits until the
+  // masks' stores are written: the other records' masks are made
+  // meanwhile (find_masks runs for every record of a group first).
   __m256i mask_vectors[4];
   #pragma GCC unroll 8
   for (int m = 0; m < 4; ++m)

@@ -289,13 +289,14 @@ MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i power_inde
 // j set where token 4 + j's product converts to the correctly rounded
 // binary32 value (_mm512_cvtpd_ps), the one the scalar conversion gives.
 // Its power's index (q - kMinFastExponent, as unsigned), in element 4 + j
-// of `power_index`, must lie in the table; the 29 fraction bits that the conversion drops, in the low half,
-// not within kFastMargin of one half; and the exponent's field, in the high
-// half, must show a binary32 normal value, or zero.  The power carries one
-// rounding more than the scalar conversion's, four in all with w's and the
-// product's: under 5 units in the last place of the product, far inside
-// kFastMargin.  A zero w gives a zero product, the scalar conversion's
-// zero, so that columns of zeros ("0.000000") need no scalar conversion.
+// of `power_index`, must lie in the table; the 29 fraction bits that the
+// conversion drops, in the low half, not within kFastMargin of one half;
+// and the exponent's field, in the high half, must show a binary32 normal
+// value, or zero.  The power carries one rounding more than the scalar
+// conversion's, four in all with w's and the product's: under 5 units in
+// the last place of the product, far inside kFastMargin.  A zero w gives a
+// zero product, the scalar conversion's zero, so that columns of zeros
+// ("0.000000") need no scalar conversion.
 MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
                                                     __m512i power_index) {
   using namespace binary32_fast_detail;
@@ -384,7 +385,8 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
   _mm_mask_storeu_epi32(out + 12, 0x7,
                         _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
                                      _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-  open.lanes = ~static_cast<unsigned>(settled_lanes(product_low, product_high, power_index)) & 0x7FFu;
+  const __mmask16 settled = settled_lanes(product_low, product_high, power_index);
+  open.lanes = ~static_cast<unsigned>(settled) & 0x7FFu;
   if (open.lanes != 0) {
     _mm512_store_si512(open.w, w_low);
     _mm512_store_si512(open.w + 8, w_high);
