@@ -89,8 +89,8 @@ MORVALDE_AVX2_TARGET inline __m256i lowest_bit(__m256i v) {
 
 // The place of each element's highest set bit (the element below 2^24,
 // so that it converts to float exactly): the exponent of its float.
-MORVALDE_AVX2_TARGET inline __m256i bit_place(__m256i bit) {
-  const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(bit)), 23);
+MORVALDE_AVX2_TARGET inline __m256i highest_place(__m256i v) {
+  const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(v)), 23);
   return _mm256_sub_epi32(exponent, splat<kEveryDoubleword<127>>());
 }
 
@@ -604,11 +604,11 @@ struct Places {
     // the digits and refused there.  Without a point the place is
     // meaningless, and the fraction below is zero.
     const __m256i end_bit = lowest_bit(_mm256_or_si256(marks, length_bit));
-    const __m256i end = bit_place(end_bit);
+    const __m256i end = highest_place(end_bit);
     const __m256i points =
         only_reals(_mm256_and_si256(lane_masks(2), _mm256_sub_epi32(end_bit, one)));
     const __m256i has_point = _mm256_cmpgt_epi32(points, zero);  // -1 or 0
-    const __m256i point_at = bit_place(points);
+    const __m256i point_at = highest_place(points);
     const __m256i sign = _mm256_and_si256(signs, one);
     p.fraction[h] =
         _mm256_and_si256(has_point, _mm256_sub_epi32(_mm256_sub_epi32(end, one), point_at));
@@ -790,7 +790,7 @@ template <unsigned kKnownPowers = 0>
 // every record before the next stage, so that the processor works on one
 // record while another waits for its results: the places wait for the
 // masks' trip through the general registers, and the processor makes the
-// other record's masks meanwhile.  With the masks and the places in one
+// other records' masks meanwhile.  With the masks and the places in one
 // stage, the kernel took 1.03 to 1.07 times as long on shortest-style
 // tokens (AMD Zen 5).
 template <int N>
