@@ -32,7 +32,8 @@ constinit const BitPlaceTable kBitPlaces = make_bit_places();
 bool avx2_runs_here() {
   static const bool runs = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+           __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("sse4.2");
   }();
   return runs;

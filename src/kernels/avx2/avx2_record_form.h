@@ -78,12 +78,12 @@ struct alignas(32) RecordForm {
 };
 
 // What the first stage of reading a record by form finds, for the second:
-// the values of its registers' mantissas (values_of[i] those of registers
-// 2i and 2i + 1, as lane_values gives them), its tokens' exponents (one to
+// the values of its registers' mantissas in halves (halves_of[i] those of
+// registers 2i and 2i + 1, as lane_halves gives them), its tokens' exponents (one to
 // an element, as finish_values takes them) and, register by register, the
 // bytes that compared equal to a minus sign.
 struct FormDigits {
-  __m256i values_of[4], exponents[2], minus_bytes[8];
+  __m256i halves_of[4], exponents[2], minus_bytes[8];
 };
 
 // The first stage of reading one record by `form`, its tokens' edges as
@@ -97,7 +97,7 @@ struct FormDigits {
 template <unsigned kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool gather_by_form(
     const char* text, const std::uint32_t* edges, const RecordForm& form, FormDigits& found) {
-  __m256i (&values_of)[4] = found.values_of;
+  __m256i (&halves_of)[4] = found.halves_of;
   __m256i (&minus_bytes)[8] = found.minus_bytes;
   const auto end = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t) + 1]; };
   __m256i length[2];
@@ -150,7 +150,7 @@ template <unsigned kExponents>
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(raw, source);
     token_ends[r] = exponents_here ? raw : _mm256_setzero_si256();
     refused = _mm256_max_epu8(refused, digits);
-    if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
+    if (r % 2 == 1) halves_of[r / 2] = lane_halves(digits_of[r - 1], digits);
     // Each register's checks are folded in here, not left for the end:
     // GCC (12) otherwise regroups the chains of ands and ors and keeps
     // every register's operands, spilling them to the stack.
@@ -176,7 +176,7 @@ template <unsigned kExponents>
   constexpr unsigned kKnownPowers = (kExponents >> 4 & 0xF ? 0 : 1) |
                                     (kExponents >> 8 & 0xF ? 0 : 2) |
                                     (kExponents >> 12 & 0xF ? 0 : 4);
-  finish_values<kKnownPowers>(found.values_of, kExponents != 0 ? &found.exponents : nullptr,
+  finish_values<kKnownPowers>(found.halves_of, kExponents != 0 ? &found.exponents : nullptr,
                               minus, negative_exponent, form.fraction, values, form.powers);
 }
 

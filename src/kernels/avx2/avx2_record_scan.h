@@ -1,12 +1,12 @@
-// Reading of whole records with AVX2 (and BMI1's tzcnt, POPCNT), where the
-// processor has it: the run-time check is avx2_runs_here() (kernel.h), and
-// the functions here may be called only when it is true.  They find the
-// tokens of a stretch of text (avx2_index_tokens) and read records of them
-// (avx2_read_records).  For every token of at most 16 characters the result
-// is what scan_integer, or scan_real and short_decimal_to_binary32, give; a
-// token those refuse, or a longer one, makes its record refuse.  BMI2's
-// pdep and pext are not used: AMD's Zen 1 and 2 run them in microcode, at
-// 18 to 289 cycles.
+// Reading of whole records with AVX2 (and FMA, BMI1's tzcnt, POPCNT),
+// where the processor has it: the run-time check is avx2_runs_here()
+// (kernel.h), and the functions here may be called only when it is true.
+// They find the tokens of a stretch of text (avx2_index_tokens) and read
+// records of them (avx2_read_records).  For every token of at most 16
+// characters the result is what scan_integer, or scan_real and
+// short_decimal_to_binary32, give; a token those refuse, or a longer one,
+// makes its record refuse.  BMI2's pdep and pext are not used: AMD's Zen 1
+// and 2 run them in microcode, at 18 to 289 cycles.
 //
 // The idea, that of the AVX-512 reader (avx512_record_scan.h) in 16-byte
 // lanes: the record's tokens go two to a 32-byte register, token r in lane 0
@@ -45,7 +45,7 @@
 #define MORVALDE_AVX2_RECORD_SCAN 1
 #include "kernels/splat_constants.h"
 #include "kernels/x86_intrinsics.h"
-#define MORVALDE_AVX2_TARGET __attribute__((target("avx2,bmi,popcnt,sse4.2")))
+#define MORVALDE_AVX2_TARGET __attribute__((target("avx2,fma,bmi,popcnt,sse4.2")))
 #else
 #define MORVALDE_AVX2_TARGET
 #endif
@@ -176,14 +176,21 @@ MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
 }
 
 // Sixteen right-aligned digits in each lane of two registers to their
-// values: a lane's first 64-bit element holds the value of that lane of
-// `first`, its second that of `second`.  Packing the two registers' groups
-// into one halves the steps after it.
-MORVALDE_AVX2_TARGET inline __m256i lane_values(__m256i first, __m256i second) {
-  // Eight digits in each doubleword, the more significant eight first.
-  const __m256i halves =
-      _mm256_madd_epi16(_mm256_packs_epi32(four_digit_groups(first), four_digit_groups(second)),
-                        splat<kEveryDoubleword<0x00012710>>());
+// values in two halves of eight digits: a lane's first 64-bit element
+// holds the halves of that lane of `first`, its second those of `second`,
+// each with the more significant eight digits in its low doubleword.
+// Packing the two registers' groups into one halves the steps after it.
+// The halves are joined by the conversion to double (to_double), and for
+// the integers by join_halves: joined here, in integers, they took three
+// instructions more for every four tokens.
+MORVALDE_AVX2_TARGET inline __m256i lane_halves(__m256i first, __m256i second) {
+  return _mm256_madd_epi16(
+      _mm256_packs_epi32(four_digit_groups(first), four_digit_groups(second)),
+      splat<kEveryDoubleword<0x00012710>>());
+}
+
+// The 64-bit values of four tokens from their halves (lane_halves).
+MORVALDE_AVX2_TARGET inline __m256i join_halves(__m256i halves) {
   return _mm256_add_epi64(_mm256_mul_epu32(halves, splat<100000000>()),
                           _mm256_srli_epi64(halves, 32));
 }
@@ -242,17 +249,23 @@ MORVALDE_AVX2_TARGET inline bool no_digit_above_nine(__m256i largest) {
   return _mm256_testz_si256(above, above);
 }
 
-// w < 10^16 < 2^54 to double, rounded once, in four lanes: AVX2 has no
-// conversion of 64-bit integers.  The high and low 32 bits become doubles
-// exactly, as the fractions of 2^84 + hi * 2^32 and 2^52 + lo; the first
-// less 2^84 + 2^52 is exact, and adding the second rounds once.
-MORVALDE_AVX2_TARGET inline __m256d to_double(__m256i w) {
-  const __m256i high = _mm256_or_si256(_mm256_srli_epi64(w, 32),
-                                       splat<0x4530000000000000>());
-  const __m256i low = _mm256_blend_epi32(w, splat<0x4330000000000000>(), 0xAA);
-  const __m256d high_less = _mm256_sub_pd(_mm256_castsi256_pd(high),
-                                          _mm256_set1_pd(0x1p84 + 0x1p52));
-  return _mm256_add_pd(high_less, _mm256_castsi256_pd(low));
+// The values w = high * 10^8 + low < 10^16 of four tokens, from their
+// halves (lane_halves), to double, rounded once, by four instructions and
+// a fused multiply-subtract: AVX2 has no conversion of 64-bit integers.
+// Each half, below 2^27, becomes the double 2^52 + half exactly, as the
+// fraction of 2^52.  Then high * 10^8 - 2^52 is exact, so the fused
+// multiply-subtract gives it unrounded: below 2^52 in magnitude it is an
+// integer, and above it a multiple of 2^8 (10^8 = 2^8 * 390625) below
+// 2^54.  Adding 2^52 + low rounds w once.  (The constant 2^52 * (10^8 +
+// 1) is exact: 10^8 + 1 has 27 bits.)
+MORVALDE_AVX2_TARGET inline __m256d to_double(__m256i halves) {
+  const __m256i fraction_of_2_52 = splat<0x4330000000000000>();
+  const __m256d high = _mm256_castsi256_pd(_mm256_blend_epi32(halves, fraction_of_2_52, 0xAA));
+  const __m256d low = _mm256_castsi256_pd(
+      _mm256_or_si256(_mm256_srli_epi64(halves, 32), fraction_of_2_52));
+  const __m256d high_less =
+      _mm256_fmsub_pd(high, _mm256_set1_pd(1e8), _mm256_set1_pd(0x1p52 * 100000001.0));
+  return _mm256_add_pd(high_less, low);
 }
 
 // The powers of ten of kPowersOfTen, and after them a quiet NaN, which
@@ -286,11 +299,11 @@ MORVALDE_AVX2_TARGET inline __m256d four_powers(__m128i q) {
   return _mm256_set_m128d(high, low);
 }
 
-// The product of each of four w (below 10^16) and its power of ten
-// (four_powers), in double: the scalar fast conversion's product to the
-// bit (binary32_fast.h).
-MORVALDE_AVX2_TARGET inline __m256d four_products(__m256i w, __m256d power) {
-  return _mm256_mul_pd(to_double(w), power);
+// The product of each of four w (below 10^16, in halves as lane_halves
+// gives them) and its power of ten (four_powers), in double: the scalar
+// fast conversion's product to the bit (binary32_fast.h).
+MORVALDE_AVX2_TARGET inline __m256d four_products(__m256i halves, __m256d power) {
+  return _mm256_mul_pd(to_double(halves), power);
 }
 
 // The fast conversion's check of binary32_fast.h for the products of two
@@ -643,8 +656,8 @@ struct Places {
 }
 
 // The last stage of reading a record, shared by the readers: from the
-// registers' mantissa values (values_of[i] those of registers 2i and
-// 2i + 1, as lane_values gives them), and for each token, one to an
+// registers' mantissa values (halves_of[i] those of registers 2i and
+// 2i + 1, as lane_halves gives them), and for each token, one to an
 // element (tokens 0 to 7, then 8 to 15), its exponent's magnitude in
 // `exponents` (null when no token has an exponent), bit 0 of `minus` set
 // after a leading minus, `negative_exponent` all ones after an exponent's
@@ -655,23 +668,24 @@ struct Places {
 // an exponent.
 template <unsigned kKnownPowers = 0>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
-    const __m256i (&values_of)[4], const __m256i (*exponents)[2], const __m256i (&minus)[2],
+    const __m256i (&halves_of)[4], const __m256i (*exponents)[2], const __m256i (&minus)[2],
     const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
     std::uint32_t* values, const __m256d* known_powers = nullptr) {
   const __m256i one = splat<kEveryDoubleword<1>>();
-  // The values in token order, four to a register: tokens 0 to 3 (the
-  // integers), 4 to 7, 8 to 11 and 12 to 15.
+  // The values' halves in token order, four to a register: tokens 0 to 3
+  // (the integers), 4 to 7, 8 to 11 and 12 to 15.
   __m256i by_four[4];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
-    const __m256i p = values_of[2 * h];      // 4h, 4h+1 | +8
-    const __m256i q = values_of[2 * h + 1];  // 4h+2, 4h+3 | +8
+    const __m256i p = halves_of[2 * h];      // 4h, 4h+1 | +8
+    const __m256i q = halves_of[2 * h + 1];  // 4h+2, 4h+3 | +8
     by_four[h] = _mm256_permute2x128_si256(p, q, 0x20);
     by_four[h + 2] = _mm256_permute2x128_si256(p, q, 0x31);
   }
   // Integers: the low 32 bits of each value, negated after a minus.
   const __m128i integers = _mm256_castsi256_si128(
-      _mm256_permutevar8x32_epi32(by_four[0], _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+      _mm256_permutevar8x32_epi32(join_halves(by_four[0]),
+                                  _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
   const __m128i integer_minus = _mm256_castsi256_si128(_mm256_cmpeq_epi32(
       _mm256_and_si256(minus[0], one), one));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
@@ -721,16 +735,18 @@ template <unsigned kKnownPowers = 0>
   const unsigned open = ~(first | last << 8) & kKept;
   // The rare values the fast check leaves open, one at a time.
   if (open != 0) [[unlikely]] {
-    alignas(32) std::uint64_t open_w[12];
+    alignas(32) std::uint32_t open_halves[24];  // high, low, high, ...
     alignas(16) std::int32_t open_q[12];
     for (int g = 0; g < 3; ++g) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(open_w + 4 * g), by_four[g + 1]);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(open_halves + 8 * g), by_four[g + 1]);
       _mm_store_si128(reinterpret_cast<__m128i*>(open_q + 4 * g), q_of[g]);
     }
     for (unsigned left = open; left != 0; left &= left - 1) {
       const int t = kCheckedToken[std::countr_zero(left)];
       const int j = t - 4;
-      values[t] = short_decimal_to_binary32(values[t] >> 31, open_w[j], open_q[j]);
+      const std::uint64_t w =
+          std::uint64_t{open_halves[2 * j]} * 100000000 + open_halves[2 * j + 1];
+      values[t] = short_decimal_to_binary32(values[t] >> 31, w, open_q[j]);
     }
   }
 }
@@ -755,7 +771,7 @@ template <unsigned kKnownPowers = 0>
   // 17), where max and compare take two.
   const __m256i k_plus_one = _mm256_add_epi8(k, splat<kEveryByte<1>>());
   __m256i largest = _mm256_setzero_si256();
-  __m256i digits_of[8], values_of[4];
+  __m256i digits_of[8], halves_of[4];
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i v = p.raw[r];
@@ -765,12 +781,12 @@ template <unsigned kKnownPowers = 0>
                         _mm256_cmpgt_epi8(k_plus_one, spread_byte(p.skip_from, r)));
     const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
     largest = _mm256_max_epu8(largest, digits);
-    if (r % 2 == 1) values_of[r / 2] = lane_values(digits_of[r - 1], digits);
+    if (r % 2 == 1) halves_of[r / 2] = lane_halves(digits_of[r - 1], digits);
   }
   __m256i exponents[2];
   exponents_from_ends(p.ends, p.exponent_digits, largest, exponents);
   if (!no_digit_above_nine(largest)) return false;
-  finish_values(values_of, &exponents, p.minus, p.negative_exponent, p.fraction, values);
+  finish_values(halves_of, &exponents, p.minus, p.negative_exponent, p.fraction, values);
   return true;
 }
 
