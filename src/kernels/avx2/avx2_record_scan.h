@@ -462,6 +462,8 @@ namespace avx2_record_scan_detail {
 struct TokenMasks {
   __m256i length[2];  // as token_lengths gives them
   int of[4][8];       // minus, signs, points, marks of register r
+  // Read with the last mask's lane 1 (see find_places), never used.
+  std::uint16_t after = 0;
 };
 
 // What the first two stages of reading a record find, for the third: the
@@ -580,14 +582,19 @@ struct Places {
   const __m256i one = splat<kEveryDoubleword<1>>();
   const __m256i (&length)[2] = masks.length;
   __m256i refused = zero;
-  // Each kind of mask of the eight registers as one register, by one load.
-  // A store cannot forward to a wider load, so the load waits until the
-  // masks' stores are written: the other records' masks are made
-  // meanwhile (find_masks runs for every record of a group first).
-  __m256i mask_vectors[4];
+  // Each kind of mask of the eight registers as one register, by one load
+  // for each lane: lane 1's from two bytes further on, so that its bits
+  // stand lowest (x86 is little-endian), with no shift.  A store cannot
+  // forward to a wider load, so the loads wait until the masks' stores are
+  // written: the other records' masks are made meanwhile (find_masks runs
+  // for every record of a group first).
+  __m256i mask_vectors[2][4];
   #pragma GCC unroll 8
-  for (int m = 0; m < 4; ++m)
-    mask_vectors[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks.of[m]));
+  for (int h = 0; h < 2; ++h)
+    #pragma GCC unroll 8
+    for (int m = 0; m < 4; ++m)
+      mask_vectors[h][m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+          reinterpret_cast<const char*>(masks.of[m]) + 2 * h));
   // The form of each token, one to an element: h = 0 tokens 0 to 7 (lane 0
   // of each register), h = 1 tokens 8 to 15 (lane 1).  Tokens 0 to 3 are
   // integers: their marks and points count for nothing, and one among their
@@ -595,12 +602,10 @@ struct Places {
   __m256i mantissa_end[2], skip_from[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
-    // The masks of lane h.  Those of lane 0 keep lane 1's above bit 15:
-    // every use ands them with bits below the token's length (at most 16),
-    // or reads a bit below it.
-    const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET {
-      return h == 0 ? mask_vectors[m] : _mm256_srli_epi32(mask_vectors[m], 16);
-    };
+    // The masks of lane h.  Above bit 15 they keep other bits (lane 1's,
+    // or the next register's lane 0): every use ands them with bits below
+    // the token's length (at most 16), or reads a bit below it.
+    const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET { return mask_vectors[h][m]; };
     // Tokens 0 to 3, the first four elements of h = 0, are integers.
     const auto only_reals = [&](__m256i v) MORVALDE_AVX2_TARGET {
       return h == 0 ? _mm256_and_si256(v, _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1)) : v;
