@@ -469,21 +469,38 @@ struct TokenMasks {
 // What the first two stages of reading a record find, for the third: the
 // tokens' bytes less '0', one token to each lane of eight registers, and
 // the places of each token's parts, one token to an element (tokens 0 to 7,
-// then 8 to 15), or one to a byte for the shuffles' controls (as
-// element_bytes packs them).
+// then 8 to 15).
 struct Places {
   __m256i raw[8];
   __m256i minus[2], fraction[2], negative_exponent[2];
   // Where the exponent's digits stand among the token's last four bytes
   // (exponent_digit_bytes).
   __m256i exponent_digits[2];
-  // The last mantissa byte, and from where the byte before the point is
-  // skipped, counted from the lane's end (16: never).
-  __m256i mantissa_end, skip_from;
+  // Of each token, tokens 0 to 15, where in kGatherControls the shuffle
+  // control that gathers its mantissa's digits stands, in bytes (valid
+  // when the record is accepted).
+  alignas(32) std::uint32_t control_at[16];
   // Each token's last four bytes less '0' (last_four_bytes), where its
   // exponent's digits stand.
   __m256i ends[2];
 };
+
+// The shuffle controls that gather a mantissa's digits right-aligned in a
+// lane (see read_values), of[s][e] for its last byte e (0 to 15) and the
+// place s counted from the lane's end (0 to 15, 16: none) from which the
+// point before it is skipped: byte 15 - k takes byte e - k, or e - k - 1
+// from k = s on.  Below zero a control byte has its top bit set, and the
+// shuffle writes a zero.  17 * 16 entries of 16 bytes (4352), at byte
+// 256 s + 16 e.
+struct GatherControls {
+  alignas(16) std::int8_t of[17][16][16] = {};
+  constexpr GatherControls() {
+    for (int s = 0; s <= 16; ++s)
+      for (int e = 0; e < 16; ++e)
+        for (int k = 0; k < 16; ++k) of[s][e][15 - k] = static_cast<std::int8_t>(e - k - (k >= s));
+  }
+};
+inline constexpr GatherControls kGatherControls;
 
 // The lengths of a record's tokens from their edges (as avx2_read_records
 // takes them), one to an element: tokens 0 to 7 in length[0], 8 to 15 in
@@ -599,7 +616,6 @@ struct Places {
   // of each register), h = 1 tokens 8 to 15 (lane 1).  Tokens 0 to 3 are
   // integers: their marks and points count for nothing, and one among their
   // digits is refused there.
-  __m256i mantissa_end[2], skip_from[2];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
     // The masks of lane h.  Above bit 15 they keep other bits (lane 1's,
@@ -650,13 +666,15 @@ struct Places {
             _mm256_cmpgt_epi32(exponent_count, splat<kEveryDoubleword<kMaxExponentDigits>>())));
     p.negative_exponent[h] = _mm256_and_si256(
         _mm256_cmpgt_epi32(_mm256_and_si256(p.minus[h], in_token), one), exponent_signed);
-    // For the shuffles (see Places).
-    mantissa_end[h] = _mm256_sub_epi32(end, one);
-    skip_from[h] = _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
+    // Where the mantissa's control stands (see Places): that of its last
+    // byte, end - 1, and of the point's place from the end.
+    const __m256i skip_from =
+        _mm256_blendv_epi8(splat<kEveryDoubleword<16>>(), p.fraction[h], has_point);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p.control_at + 8 * h),
+                       _mm256_add_epi32(_mm256_slli_epi32(skip_from, 8),
+                                        _mm256_slli_epi32(_mm256_sub_epi32(end, one), 4)));
     p.exponent_digits[h] = exponent_digit_bytes(exponent_count);
   }
-  p.mantissa_end = element_bytes(mantissa_end[0], mantissa_end[1]);
-  p.skip_from = element_bytes(skip_from[0], skip_from[1]);
   return _mm256_testz_si256(refused, refused);
 }
 
@@ -770,21 +788,21 @@ template <unsigned kKnownPowers = 0>
   // the first stage gathered a token to an element: eight tokens to an
   // instruction.  Picked out in each register, with a control of their
   // own, the digits took eight instructions more a register, and the
-  // kernel 7% more time on shortest-style tokens.
-  const __m256i k = from_lane_end();
-  // k + 1 > skip_from is k >= skip_from in one compare (signed, all below
-  // 17), where max and compare take two.
-  const __m256i k_plus_one = _mm256_add_epi8(k, splat<kEveryByte<1>>());
+  // kernel 7% more time on shortest-style tokens.  Each lane's control is
+  // read from kGatherControls, by a load, a load into the high lane, and
+  // the general registers' work for their addresses: made in each
+  // register from the places spread over its bytes, two shuffles and
+  // three more instructions, they took the kernel 1.06 times as long on
+  // shortest-style tokens (AMD Zen 5), whose vector units were the busier.
   __m256i largest = _mm256_setzero_si256();
   __m256i digits_of[8], halves_of[4];
+  const char* const controls = reinterpret_cast<const char*>(kGatherControls.of);
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
-    const __m256i v = p.raw[r];
-    // Less 1 (all ones) past the point.
     const __m256i source =
-        _mm256_add_epi8(_mm256_sub_epi8(spread_byte(p.mantissa_end, r), k),
-                        _mm256_cmpgt_epi8(k_plus_one, spread_byte(p.skip_from, r)));
-    const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(v, source);
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(controls + p.control_at[r + 8]),
+                            reinterpret_cast<const __m128i*>(controls + p.control_at[r]));
+    const __m256i digits = digits_of[r] = _mm256_shuffle_epi8(p.raw[r], source);
     largest = _mm256_max_epu8(largest, digits);
     if (r % 2 == 1) halves_of[r / 2] = lane_halves(digits_of[r - 1], digits);
   }
