@@ -476,7 +476,7 @@ struct Places {
   // Where the exponent's digits stand among the token's last four bytes
   // (exponent_digit_bytes).
   __m256i exponent_digits[2];
-  // Of each token, tokens 0 to 15, where in kGatherControls the shuffle
+  // Of each token, tokens 0 to 15, where in kMantissaControls the shuffle
   // control that gathers its mantissa's digits stands, in bytes (valid
   // when the record is accepted).
   alignas(32) std::uint32_t control_at[16];
@@ -493,9 +493,9 @@ struct Places {
 // after a sign.  A control byte below zero has its top bit set, and the
 // shuffle writes a zero there.  17 * 2 * 16 entries of 16 bytes (8704),
 // at byte 256 (2 s + sign) + 16 e.
-struct GatherControls {
+struct MantissaControls {
   alignas(16) std::int8_t of[17][2][16][16] = {};
-  constexpr GatherControls() {
+  constexpr MantissaControls() {
     for (int s = 0; s <= 16; ++s)
       for (int sign = 0; sign < 2; ++sign)
         for (int e = 0; e < 16; ++e)
@@ -505,7 +505,7 @@ struct GatherControls {
           }
   }
 };
-inline constexpr GatherControls kGatherControls;
+inline constexpr MantissaControls kMantissaControls;
 
 // The lengths of a record's tokens from their edges (as avx2_read_records
 // takes them), one to an element: tokens 0 to 7 in length[0], 8 to 15 in
@@ -583,7 +583,7 @@ inline constexpr GatherControls kGatherControls;
     masks.of[2][r] = static_cast<int>(bytes_equal<'.'>(text_r));
     masks.of[3][r] =
         static_cast<int>(bytes_equal<'e'>(_mm256_or_si256(text_r, splat<kEveryByte<0x20>>())));
-    // Digit values (a leading sign is not gathered: see kGatherControls).
+    // Digit values (a leading sign is not gathered: see kMantissaControls).
     p.raw[r] = _mm256_sub_epi8(text_r, splat<kEveryByte<'0'>>());
     token_ends[r] = _mm256_shuffle_epi8(p.raw[r], _mm256_sub_epi8(spread_byte(last_byte, r), k));
   }
@@ -790,7 +790,7 @@ template <unsigned kKnownPowers = 0>
   // instruction.  Picked out in each register, with a control of their
   // own, the digits took eight instructions more a register, and the
   // kernel 7% more time on shortest-style tokens.  Each lane's control is
-  // read from kGatherControls, by a load, a load into the high lane, and
+  // read from kMantissaControls, by a load, a load into the high lane, and
   // the general registers' work for their addresses: made in each
   // register from the places spread over its bytes, two shuffles and
   // three more instructions, they took the kernel 1.06 times as long on
@@ -799,7 +799,7 @@ template <unsigned kKnownPowers = 0>
   // first stage (two instructions a register): 0.97 to 0.98 of the time.
   __m256i largest = _mm256_setzero_si256();
   __m256i digits_of[8], halves_of[4];
-  const char* const controls = reinterpret_cast<const char*>(kGatherControls.of);
+  const char* const controls = reinterpret_cast<const char*>(kMantissaControls.of);
   #pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     const __m256i source =
