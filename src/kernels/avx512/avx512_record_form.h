@@ -113,13 +113,20 @@ template <bool kExponents, int N>
   __mmask64 wrong[N];
   __m512i mantissa[N][2], exponent_groups[N];
   for (int n = 0; n < N; ++n) {
-    wrong[n] = 0;
+    // The bits in which the bytes at the marks differ from the form's,
+    // gathered by one ternary logic instruction and an or a register and
+    // tested once: a compare into a mask register and an or of masks a
+    // register took the kernel 1.02 to 1.03 times as long (AMD Zen 5).
+    __m512i mark_differences = _mm512_setzero_si512();
     __m512i digits[4];
     __m512i exponent_digits = _mm512_setzero_si512();
     __m512i largest = _mm512_setzero_si512();  // the bytewise largest of the digits
     for (int r = 0; r < 4; ++r) {
-      wrong[n] |= _mm512_cmpneq_epi8_mask(_mm512_or_si512(text_of[n][r], form.mark_or[r]),
-                                          form.mark_expected[r]);
+      // (text | mark_or) ^ mark_expected: 0x56 is (a | b) ^ c for the
+      // operands' truth tables 0xF0, 0xCC and 0xAA.
+      mark_differences = _mm512_or_si512(
+          mark_differences, _mm512_ternarylogic_epi32(text_of[n][r], form.mark_or[r],
+                                                      form.mark_expected[r], 0x56));
       const __m512i raw = _mm512_sub_epi8(text_of[n][r], splat<kEveryByte<'0'>>());
       const __m512i source = form.mantissa_source[r];
       digits[r] = _mm512_maskz_shuffle_epi8(
@@ -137,7 +144,8 @@ template <bool kExponents, int N>
       exponent_groups[n] = four_digit_groups(exponent_digits);
     }
     // Every byte gathered must be a digit: none of them above 9.
-    wrong[n] |= _mm512_cmpgt_epu8_mask(largest, nine);
+    wrong[n] = _mm512_cmpgt_epu8_mask(largest, nine) |
+               _mm512_test_epi8_mask(mark_differences, mark_differences);
   }
 
   unsigned taken = 0;
