@@ -282,17 +282,24 @@ struct PowersOrNaN {
 };
 inline constexpr PowersOrNaN kPowersOrNaN;
 
-// 10^q in four lanes, for the products that settled_lanes checks: a NaN in
-// the lanes whose q is outside [kMinFastExponent, kMaxFastExponent].
-MORVALDE_AVX2_TARGET inline __m256d four_powers(__m128i q) {
-  const __m128i index = _mm_sub_epi32(q, _mm_set1_epi32(kMinFastExponent));
+// Where 10^q stands in kPowersOrNaN for the q of eight tokens, stored at
+// at[0...8): the NaN's place for a q outside [kMinFastExponent,
+// kMaxFastExponent].
+MORVALDE_AVX2_TARGET inline void power_places(__m256i q, std::uint32_t* at) {
+  constexpr auto kLeast = static_cast<std::uint32_t>(kMinFastExponent);
+  const __m256i index = _mm256_sub_epi32(q, splat<kEveryDoubleword<kLeast>>());
   // As unsigned, below 0 wraps above the NaN's place.
-  const __m128i clamped = _mm_min_epu32(index, _mm_set1_epi32(PowersOrNaN::kPowers));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                     _mm256_min_epu32(index, splat<kEveryDoubleword<PowersOrNaN::kPowers>>()));
+}
+
+// 10^q in four lanes, for the products that settled_lanes checks, from the
+// places of four tokens' powers (power_places): a NaN in the lanes whose q
+// is outside [kMinFastExponent, kMaxFastExponent].
+MORVALDE_AVX2_TARGET inline __m256d four_powers(const std::uint32_t* at) {
   // The four powers by four loads, not a gather: the reader took 3% to 7%
   // less time so on AMD Zen 5, and Intel processors whose microcode guards
   // gathers (against gather data sampling) run them slower still.
-  alignas(16) std::uint32_t at[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(at), clamped);
   const double* const power = kPowersOrNaN.power;
   const __m128d low = _mm_loadh_pd(_mm_load_sd(&power[at[0]]), &power[at[1]]);
   const __m128d high = _mm_loadh_pd(_mm_load_sd(&power[at[2]]), &power[at[3]]);
@@ -728,9 +735,11 @@ template <unsigned kKnownPowers = 0>
     exponent[h] = _mm256_sub_epi32(exponent[h], fraction[h]);
     sign_bits[h] = _mm256_slli_epi32(_mm256_and_si256(minus[h], one), 31);
   }
-  const __m128i q_of[3] = {_mm256_extracti128_si256(exponent[0], 1),
-                           _mm256_castsi256_si128(exponent[1]),
-                           _mm256_extracti128_si256(exponent[1], 1)};
+  // The places of the powers of the groups that need them, tokens 0 to
+  // 15, each found once for eight tokens.
+  alignas(32) std::uint32_t power_at[16];
+  if constexpr ((kKnownPowers & 0x1) == 0) power_places(exponent[0], power_at);
+  if constexpr ((kKnownPowers & 0x6) != 0x6) power_places(exponent[1], power_at + 8);
   const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
                                _mm256_castsi256_si128(sign_bits[1]),
                                _mm256_extracti128_si256(sign_bits[1], 1)};
@@ -738,7 +747,8 @@ template <unsigned kKnownPowers = 0>
   #pragma GCC unroll 8
   for (int g = 0; g < 3; ++g) {
     const bool known = (kKnownPowers >> g & 1) != 0;  // known once unrolled
-    product[g] = four_products(by_four[g + 1], known ? known_powers[g] : four_powers(q_of[g]));
+    product[g] = four_products(by_four[g + 1],
+                               known ? known_powers[g] : four_powers(power_at + 4 + 4 * g));
     const __m128i patterns =
         _mm_or_si128(_mm_castps_si128(_mm256_cvtpd_ps(product[g])), signs_of[g]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
@@ -760,17 +770,17 @@ template <unsigned kKnownPowers = 0>
   // The rare values the fast check leaves open, one at a time.
   if (open != 0) [[unlikely]] {
     alignas(32) std::uint32_t open_halves[24];  // high, low, high, ...
-    alignas(16) std::int32_t open_q[12];
-    for (int g = 0; g < 3; ++g) {
+    alignas(32) std::int32_t open_q[16];  // tokens 0 to 15
+    for (int g = 0; g < 3; ++g)
       _mm256_store_si256(reinterpret_cast<__m256i*>(open_halves + 8 * g), by_four[g + 1]);
-      _mm_store_si128(reinterpret_cast<__m128i*>(open_q + 4 * g), q_of[g]);
-    }
+    for (int h = 0; h < 2; ++h)
+      _mm256_store_si256(reinterpret_cast<__m256i*>(open_q + 8 * h), exponent[h]);
     for (unsigned left = open; left != 0; left &= left - 1) {
       const int t = kCheckedToken[std::countr_zero(left)];
       const int j = t - 4;
       const std::uint64_t w =
           std::uint64_t{open_halves[2 * j]} * 100000000 + open_halves[2 * j + 1];
-      values[t] = short_decimal_to_binary32(values[t] >> 31, w, open_q[j]);
+      values[t] = short_decimal_to_binary32(values[t] >> 31, w, open_q[t]);
     }
   }
 }
