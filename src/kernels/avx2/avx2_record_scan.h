@@ -335,19 +335,26 @@ MORVALDE_AVX2_TARGET inline unsigned settled_lanes(__m256d a, __m256d b) {
   constexpr int kFieldInHigh = kBinary64FractionBits - 32;
   const __m256i low = _mm256_castps_si256(
       _mm256_shuffle_ps(_mm256_castpd_ps(a), _mm256_castpd_ps(b), 0x88));
-  const __m256i off_half = _mm256_sub_epi32(
-      _mm256_and_si256(low, splat<kEveryDoubleword<kDroppedMask>>()),
-      splat<kEveryDoubleword<kHalf>>());
-  __m256i settled = _mm256_cmpgt_epi32(_mm256_abs_epi32(off_half),
-                                       splat<kEveryDoubleword<kFastMargin>>());
+  // The dropped bits less (kHalf - kFastMargin), modulo 2^29, are at most
+  // 2 kFastMargin exactly within the margin: as the scalar check, with one
+  // instruction fewer than an absolute difference from the half.
+  const __m256i from_margin =
+      _mm256_and_si256(_mm256_sub_epi32(low, splat<kEveryDoubleword<kHalf - kFastMargin>>()),
+                       splat<kEveryDoubleword<kDroppedMask>>());
+  __m256i settled = _mm256_cmpgt_epi32(from_margin, splat<kEveryDoubleword<2 * kFastMargin>>());
   if constexpr (kNormalCheck) {
     const __m256i high = _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castpd_ps(a), _mm256_castpd_ps(b), 0xDD));
-    // As signed: a NaN's sign bit may be set.
-    const __m256i normal = _mm256_and_si256(
-        _mm256_cmpgt_epi32(high, splat<kEveryDoubleword<(kMinNormalField << kFieldInHigh) - 1>>()),
-        _mm256_cmpgt_epi32(
-            splat<kEveryDoubleword<(kMinNormalField + kNormalBinades) << kFieldInHigh>>(), high));
+    // The exponent field within the normal binades, high - first below the
+    // binades' span as unsigned, by a signed compare once 2^31 is added to
+    // both sides: the subtraction and the addition are one.  (A NaN's sign
+    // bit may be set: it is out of range either way.)
+    constexpr std::uint32_t kFirst = kMinNormalField << kFieldInHigh;
+    constexpr std::uint32_t kSpan = kNormalBinades << kFieldInHigh;
+    constexpr std::uint32_t kSignBit = std::uint32_t{1} << 31;
+    const __m256i normal = _mm256_cmpgt_epi32(
+        splat<kEveryDoubleword<kSpan + kSignBit>>(),
+        _mm256_add_epi32(high, splat<kEveryDoubleword<kSignBit - kFirst>>()));
     const __m256i zero = _mm256_cmpeq_epi32(high, _mm256_setzero_si256());
     settled = _mm256_and_si256(settled, _mm256_or_si256(normal, zero));
   }
