@@ -179,14 +179,20 @@ MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
 // values in two halves of eight digits: a lane's first 64-bit element
 // holds the halves of that lane of `first`, its second those of `second`,
 // each with the more significant eight digits in its low doubleword.
-// Packing the two registers' groups into one halves the steps after it.
-// The halves are joined by the conversion to double (to_double), and for
+// Packing the two registers' pairs of digits into one halves the steps
+// after it.  The halves are joined by the conversion to double (to_double), and for
 // the integers by join_halves: joined here, in integers, they took three
 // instructions more for every four tokens.
 MORVALDE_AVX2_TARGET inline __m256i lane_halves(__m256i first, __m256i second) {
-  return _mm256_madd_epi16(
-      _mm256_packs_epi32(four_digit_groups(first), four_digit_groups(second)),
-      splat<kEveryDoubleword<0x00012710>>());
+  // Pairs of digits (0 to 99) fit a byte: packed to bytes, both registers'
+  // pairs become fours by one multiply-add, where each register's fours
+  // took one of their own before the pack (the kernel 0.985 to 0.995 of
+  // its time so, AMD Zen 5).
+  const __m256i ten_and_one = splat<kEveryWord<0x010A>>();
+  const __m256i pairs = _mm256_packus_epi16(_mm256_maddubs_epi16(first, ten_and_one),
+                                            _mm256_maddubs_epi16(second, ten_and_one));
+  const __m256i fours = _mm256_maddubs_epi16(pairs, splat<kEveryWord<0x0164>>());
+  return _mm256_madd_epi16(fours, splat<kEveryDoubleword<0x00012710>>());
 }
 
 // The 64-bit values of four tokens from their halves (lane_halves).
@@ -709,7 +715,6 @@ template <unsigned kKnownPowers = 0>
     const __m256i (&halves_of)[4], const __m256i (*exponents)[2], const __m256i (&minus)[2],
     const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
     std::uint32_t* values, const __m256d* known_powers = nullptr) {
-  const __m256i one = splat<kEveryDoubleword<1>>();
   // The values' halves in token order, four to a register: tokens 0 to 3
   // (the integers), 4 to 7, 8 to 11 and 12 to 15.
   __m256i by_four[4];
@@ -720,12 +725,15 @@ template <unsigned kKnownPowers = 0>
     by_four[h] = _mm256_permute2x128_si256(p, q, 0x20);
     by_four[h + 2] = _mm256_permute2x128_si256(p, q, 0x31);
   }
+  // Each token's sign bit: bit 0 of `minus` shifted to bit 31, the others
+  // shifted out.
+  const __m256i sign_bits[2] = {_mm256_slli_epi32(minus[0], 31),
+                                _mm256_slli_epi32(minus[1], 31)};
   // Integers: the low 32 bits of each value, negated after a minus.
   const __m128i integers = _mm256_castsi256_si128(
       _mm256_permutevar8x32_epi32(join_halves(by_four[0]),
                                   _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
-  const __m128i integer_minus = _mm256_castsi256_si128(_mm256_cmpeq_epi32(
-      _mm256_and_si256(minus[0], one), one));
+  const __m128i integer_minus = _mm256_castsi256_si128(_mm256_srai_epi32(sign_bits[0], 31));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
                    _mm_sub_epi32(_mm_xor_si128(integers, integer_minus), integer_minus));
 
@@ -736,12 +744,8 @@ template <unsigned kKnownPowers = 0>
       exponent[h] = _mm256_sub_epi32(_mm256_xor_si256((*exponents)[h], negative_exponent[h]),
                                      negative_exponent[h]);
   }
-  __m256i sign_bits[2];
   #pragma GCC unroll 8
-  for (int h = 0; h < 2; ++h) {
-    exponent[h] = _mm256_sub_epi32(exponent[h], fraction[h]);
-    sign_bits[h] = _mm256_slli_epi32(_mm256_and_si256(minus[h], one), 31);
-  }
+  for (int h = 0; h < 2; ++h) exponent[h] = _mm256_sub_epi32(exponent[h], fraction[h]);
   // The places of the powers of the groups that need them, tokens 0 to
   // 15, each found once for eight tokens.
   alignas(32) std::uint32_t power_at[16];
