@@ -231,10 +231,14 @@ MORVALDE_WIDE_TARGET inline __m512i four_digit_groups(__m512i digits) {
 // values: lane j's 64-bit element 0 (element 2j) holds the value of lane j
 // of `first`, its element 1 (2j + 1) that of lane j of `second`.
 MORVALDE_WIDE_TARGET inline __m512i lane_values(__m512i first, __m512i second) {
+  // Pairs of digits (0 to 99) fit a byte: packed to bytes, both registers'
+  // pairs become fours by one multiply-add, where each took its own.
+  const __m512i ten_and_one = splat<kEveryWord<0x010A>>();
+  const __m512i pairs = _mm512_packus_epi16(_mm512_maddubs_epi16(first, ten_and_one),
+                                            _mm512_maddubs_epi16(second, ten_and_one));
+  const __m512i fours = _mm512_maddubs_epi16(pairs, splat<kEveryWord<0x0164>>());
   // Eight digits in each doubleword, the more significant eight first.
-  const __m512i halves =
-      _mm512_madd_epi16(_mm512_packs_epi32(four_digit_groups(first), four_digit_groups(second)),
-                        splat<kEveryDoubleword<0x00012710>>());
+  const __m512i halves = _mm512_madd_epi16(fours, splat<kEveryDoubleword<0x00012710>>());
   return _mm512_add_epi64(_mm512_mul_epu32(halves, splat<100000000>()),
                           _mm512_srli_epi64(halves, 32));
 }
