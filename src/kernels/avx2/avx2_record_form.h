@@ -79,9 +79,9 @@ struct alignas(32) RecordForm {
 
 // What the first stage of reading a record by form finds, for the second:
 // the values of its registers' mantissas in halves (halves_of[i] those of
-// registers 2i and 2i + 1, as lane_halves gives them), its tokens' exponents (one to
-// an element, as finish_values takes them) and, register by register, the
-// bytes that compared equal to a minus sign.
+// registers 2i and 2i + 1, as lane_halves gives them), its tokens'
+// exponents (one to an element, as finish_values takes them) and, register
+// by register, the bytes that compared equal to a minus sign.
 struct FormDigits {
   __m256i halves_of[4], exponents[2], minus_bytes[8];
 };

@@ -16,10 +16,10 @@
 // tokens as bit masks; gathered into two registers of eight 32-bit elements
 // (tokens 0 to 7, and 8 to 15), they give for all sixteen tokens at once
 // where each mantissa ends, where its point stands and how many digits
-// each part has.  Spread back over the lanes' bytes, those places make the
-// controls of byte shuffles that gather each token's mantissa digits,
-// right-aligned in its lane; its last four bytes, where its exponent's
-// digits stand, are gathered by the lengths alone.  Multiply-adds turn
+// each part has.  Those places pick, from a table, the controls of byte
+// shuffles that gather each token's mantissa digits, right-aligned in its
+// lane; its last four bytes, where its exponent's digits stand, are
+// gathered by the lengths alone.  Multiply-adds turn
 // the digits into values; the reals are then converted to binary32 four
 // at a time in double precision, with the fast path's check of
 // binary32_fast.h in each lane.  A value it leaves open is settled one
@@ -180,9 +180,9 @@ MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
 // holds the halves of that lane of `first`, its second those of `second`,
 // each with the more significant eight digits in its low doubleword.
 // Packing the two registers' pairs of digits into one halves the steps
-// after it.  The halves are joined by the conversion to double (to_double), and for
-// the integers by join_halves: joined here, in integers, they took three
-// instructions more for every four tokens.
+// after it.  The halves are joined by the conversion to double
+// (to_double), and for the integers by join_halves: joined here, in
+// integers, they took three instructions more for every four tokens.
 MORVALDE_AVX2_TARGET inline __m256i lane_halves(__m256i first, __m256i second) {
   // Pairs of digits (0 to 99) fit a byte: packed to bytes, both registers'
   // pairs become fours by one multiply-add, where each register's fours
