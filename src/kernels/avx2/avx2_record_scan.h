@@ -780,18 +780,15 @@ template <unsigned kKnownPowers = 0>
   const unsigned open = ~(first | last << 8) & kKept;
   // The rare values the fast check leaves open, one at a time.
   if (open != 0) [[unlikely]] {
-    alignas(32) std::uint32_t open_halves[24];  // high, low, high, ...
-    alignas(32) std::int32_t open_q[16];  // tokens 0 to 15
+    alignas(32) std::uint64_t open_w[12];  // tokens 4 to 15
+    alignas(32) std::int32_t open_q[16];   // tokens 0 to 15
     for (int g = 0; g < 3; ++g)
-      _mm256_store_si256(reinterpret_cast<__m256i*>(open_halves + 8 * g), by_four[g + 1]);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(open_w + 4 * g), join_halves(by_four[g + 1]));
     for (int h = 0; h < 2; ++h)
       _mm256_store_si256(reinterpret_cast<__m256i*>(open_q + 8 * h), exponent[h]);
     for (unsigned left = open; left != 0; left &= left - 1) {
       const int t = kCheckedToken[std::countr_zero(left)];
-      const int j = t - 4;
-      const std::uint64_t w =
-          std::uint64_t{open_halves[2 * j]} * 100000000 + open_halves[2 * j + 1];
-      values[t] = short_decimal_to_binary32(values[t] >> 31, w, open_q[t]);
+      values[t] = short_decimal_to_binary32(values[t] >> 31, open_w[t - 4], open_q[t]);
     }
   }
 }
