@@ -641,7 +641,7 @@ inline constexpr MantissaControls kMantissaControls;
     // The masks of lane h.  Above bit 15 they keep other bits (lane 1's,
     // or the next register's lane 0): every use ands them with bits below
     // the token's length (at most 16), or reads a bit below it.
-    const auto lane_masks = [&](int m) MORVALDE_AVX2_TARGET { return mask_vectors[h][m]; };
+    const __m256i (&lane_masks)[4] = mask_vectors[h];
     // Tokens 0 to 3, the first four elements of h = 0, are integers.
     const auto only_reals = [&](__m256i v) MORVALDE_AVX2_TARGET {
       return h == 0 ? _mm256_and_si256(v, _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1)) : v;
@@ -649,9 +649,9 @@ inline constexpr MantissaControls kMantissaControls;
     const __m256i len = length[h];
     const __m256i length_bit = _mm256_sllv_epi32(one, len);
     const __m256i in_token = _mm256_sub_epi32(length_bit, one);
-    p.minus[h] = lane_masks(0);
-    const __m256i signs = _mm256_and_si256(lane_masks(1), in_token);
-    const __m256i marks = only_reals(_mm256_and_si256(lane_masks(3), in_token));
+    p.minus[h] = lane_masks[0];
+    const __m256i signs = _mm256_and_si256(lane_masks[1], in_token);
+    const __m256i marks = only_reals(_mm256_and_si256(lane_masks[3], in_token));
     // A real's mantissa ends at its first exponent mark, or with the token;
     // its point is the last one before that end (the place of the points'
     // highest bit, converted to float).  Any other point is gathered with
@@ -660,7 +660,7 @@ inline constexpr MantissaControls kMantissaControls;
     const __m256i end_bit = lowest_bit(_mm256_or_si256(marks, length_bit));
     const __m256i end = highest_place(end_bit);
     const __m256i points =
-        only_reals(_mm256_and_si256(lane_masks(2), _mm256_sub_epi32(end_bit, one)));
+        only_reals(_mm256_and_si256(lane_masks[2], _mm256_sub_epi32(end_bit, one)));
     const __m256i has_point = _mm256_cmpgt_epi32(points, zero);  // -1 or 0
     const __m256i point_at = highest_place(points);
     const __m256i sign = _mm256_and_si256(signs, one);
