@@ -477,11 +477,13 @@ namespace avx2_record_scan_detail {
 // What the first stage of reading a record finds for the second, beside
 // the text it leaves in Places: the tokens' lengths, and the masks of the
 // bytes of each kind in each register (bit k of the low half for byte k of
-// lane 0, of the high half for lane 1): minus signs, signs, points and
-// exponent marks.
+// lane 0, of the high half for lane 1): signs, minus signs or points, and
+// exponent marks.  A minus sign is a byte in the first two, a point one in
+// the second alone: three masks make the four kinds, one movemask and one
+// store fewer a register than a mask of each.
 struct TokenMasks {
   __m256i length[2];  // as token_lengths gives them
-  int of[4][8];       // minus, signs, points, marks of register r
+  int of[3][8];       // signs, minus signs or points, marks of register r
   // Read with the last mask's lane 1 (see find_places), never used.
   std::uint16_t after = 0;
 };
@@ -598,10 +600,11 @@ inline constexpr MantissaControls kMantissaControls;
     const __m256i minus_bytes = _mm256_cmpeq_epi8(text_r, splat<kEveryByte<'-'>>());
     const __m256i sign_bytes =
         _mm256_or_si256(minus_bytes, _mm256_cmpeq_epi8(text_r, splat<kEveryByte<'+'>>()));
-    masks.of[0][r] = _mm256_movemask_epi8(minus_bytes);
-    masks.of[1][r] = _mm256_movemask_epi8(sign_bytes);
-    masks.of[2][r] = static_cast<int>(bytes_equal<'.'>(text_r));
-    masks.of[3][r] =
+    const __m256i minus_or_point =
+        _mm256_or_si256(minus_bytes, _mm256_cmpeq_epi8(text_r, splat<kEveryByte<'.'>>()));
+    masks.of[0][r] = _mm256_movemask_epi8(sign_bytes);
+    masks.of[1][r] = _mm256_movemask_epi8(minus_or_point);
+    masks.of[2][r] =
         static_cast<int>(bytes_equal<'e'>(_mm256_or_si256(text_r, splat<kEveryByte<0x20>>())));
     // Digit values (a leading sign is not gathered: see kMantissaControls).
     p.raw[r] = _mm256_sub_epi8(text_r, splat<kEveryByte<'0'>>());
@@ -625,11 +628,11 @@ inline constexpr MantissaControls kMantissaControls;
   // forward to a wider load, so the loads wait until the masks' stores are
   // written: the other records' masks are made meanwhile (find_masks runs
   // for every record of a group first).
-  __m256i mask_vectors[2][4];
+  __m256i mask_vectors[2][3];
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h)
     #pragma GCC unroll 8
-    for (int m = 0; m < 4; ++m)
+    for (int m = 0; m < 3; ++m)
       mask_vectors[h][m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
           reinterpret_cast<const char*>(masks.of[m]) + 2 * h));
   // The form of each token, one to an element: h = 0 tokens 0 to 7 (lane 0
@@ -641,7 +644,7 @@ inline constexpr MantissaControls kMantissaControls;
     // The masks of lane h.  Above bit 15 they keep other bits (lane 1's,
     // or the next register's lane 0): every use ands them with bits below
     // the token's length (at most 16), or reads a bit below it.
-    const __m256i (&lane_masks)[4] = mask_vectors[h];
+    const __m256i (&lane_masks)[3] = mask_vectors[h];
     // Tokens 0 to 3, the first four elements of h = 0, are integers.
     const auto only_reals = [&](__m256i v) MORVALDE_AVX2_TARGET {
       return h == 0 ? _mm256_and_si256(v, _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1)) : v;
@@ -649,9 +652,9 @@ inline constexpr MantissaControls kMantissaControls;
     const __m256i len = length[h];
     const __m256i length_bit = _mm256_sllv_epi32(one, len);
     const __m256i in_token = _mm256_sub_epi32(length_bit, one);
-    p.minus[h] = lane_masks[0];
-    const __m256i signs = _mm256_and_si256(lane_masks[1], in_token);
-    const __m256i marks = only_reals(_mm256_and_si256(lane_masks[3], in_token));
+    p.minus[h] = _mm256_and_si256(lane_masks[0], lane_masks[1]);
+    const __m256i signs = _mm256_and_si256(lane_masks[0], in_token);
+    const __m256i marks = only_reals(_mm256_and_si256(lane_masks[2], in_token));
     // A real's mantissa ends at its first exponent mark, or with the token;
     // its point is the last one before that end (the place of the points'
     // highest bit, converted to float).  Any other point is gathered with
@@ -659,8 +662,8 @@ inline constexpr MantissaControls kMantissaControls;
     // meaningless, and the fraction below is zero.
     const __m256i end_bit = lowest_bit(_mm256_or_si256(marks, length_bit));
     const __m256i end = highest_place(end_bit);
-    const __m256i points =
-        only_reals(_mm256_and_si256(lane_masks[2], _mm256_sub_epi32(end_bit, one)));
+    const __m256i points = only_reals(_mm256_and_si256(
+        _mm256_andnot_si256(lane_masks[0], lane_masks[1]), _mm256_sub_epi32(end_bit, one)));
     const __m256i has_point = _mm256_cmpgt_epi32(points, zero);  // -1 or 0
     const __m256i point_at = highest_place(points);
     const __m256i sign = _mm256_and_si256(signs, one);
