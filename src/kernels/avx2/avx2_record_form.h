@@ -159,7 +159,10 @@ template <unsigned kExponents>
   if constexpr (kExponents != 0) {
     __m256i ends[2];
     last_four_bytes(token_ends, ends);
-    exponents_from_ends(ends, form.exponent_digits, refused, found.exponents);
+    // A half of the tokens without exponents (tokens 0 to 7, as results
+    // files are written) has none of their work.
+    constexpr unsigned kHalves = ((kExponents & 0xFF) != 0) | ((kExponents >> 8) != 0) << 1;
+    exponents_from_ends<kHalves>(ends, form.exponent_digits, refused, found.exponents);
   }
   return _mm256_movemask_epi8(agrees) == -1 && no_digit_above_nine(refused);
 }

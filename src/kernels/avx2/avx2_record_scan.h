@@ -233,13 +233,20 @@ MORVALDE_AVX2_TARGET inline void last_four_bytes(const __m256i (&token_ends)[8],
 // their last four bytes less '0' (as last_four_bytes gives them) and from
 // where each token's exponent digits stand among those bytes
 // (exponent_digit_bytes).  `largest` takes the bytewise largest of itself
-// and the digits (see no_digit_above_nine).
+// and the digits (see no_digit_above_nine).  Bit h of kHalves set: tokens
+// 8h to 8h + 7 may have exponents; those of a half without are zero, and
+// its ends are not read.
+template <unsigned kHalves = 3>
 MORVALDE_AVX2_TARGET inline void exponents_from_ends(const __m256i (&ends)[2],
                                                      const __m256i (&digit_bytes)[2],
                                                      __m256i& largest,
                                                      __m256i (&exponents)[2]) {
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) {
+    if ((kHalves >> h & 1) == 0) {  // known once unrolled
+      exponents[h] = _mm256_setzero_si256();
+      continue;
+    }
     const __m256i digits = _mm256_and_si256(ends[h], digit_bytes[h]);
     largest = _mm256_max_epu8(largest, digits);
     exponents[h] = four_digit_groups(digits);
