@@ -168,19 +168,15 @@ template <unsigned kExponents>
 }
 
 // The second stage: the values of a record that gather_by_form took, stored
-// in values[0...kValuesStored) as avx2_read_records stores them.  A group
-// of four reals without exponents takes the form's powers of ten.
+// in values[0...kValuesStored) as avx2_read_records stores them.  A real
+// without an exponent takes the form's power of ten.
 template <unsigned kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_by_form(
     const RecordForm& form, const FormDigits& found, std::uint32_t* values) {
   __m256i negative_exponent[2], minus[2];
   upper_doublewords(found.minus_bytes, negative_exponent, minus);
-  // Bit g: tokens 4 + 4g to 7 + 4g have no exponent.
-  constexpr unsigned kKnownPowers = (kExponents >> 4 & 0xF ? 0 : 1) |
-                                    (kExponents >> 8 & 0xF ? 0 : 2) |
-                                    (kExponents >> 12 & 0xF ? 0 : 4);
-  finish_values<kKnownPowers>(found.halves_of, kExponents != 0 ? &found.exponents : nullptr,
-                              minus, negative_exponent, form.fraction, values, form.powers);
+  finish_values<kExponents>(found.halves_of, kExponents != 0 ? &found.exponents : nullptr,
+                            minus, negative_exponent, form.fraction, values, form.powers);
 }
 
 // Reads N consecutive records by `form` (edges and text as gather_by_form

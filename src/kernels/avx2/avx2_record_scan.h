@@ -717,10 +717,11 @@ inline constexpr MantissaControls kMantissaControls;
 // after a leading minus, `negative_exponent` all ones after an exponent's
 // minus, and `fraction` its fraction's digits: the integers and
 // the reals' binary32 patterns, stored in values[0...kValuesStored).  Bit
-// g of kKnownPowers says that the powers of ten of tokens 4 + 4g to
-// 7 + 4g are known, in known_powers[g]: those of a form's tokens without
-// an exponent.
-template <unsigned kKnownPowers = 0>
+// t of kLookedUp says that token t's power of ten is looked up from its
+// exponent; the others' are known, in known_powers, four to a register
+// (tokens 4 to 7, 8 to 11, 12 to 15): those of a form's tokens without an
+// exponent.
+template <unsigned kLookedUp = 0xFFFF>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_values(
     const __m256i (&halves_of)[4], const __m256i (*exponents)[2], const __m256i (&minus)[2],
     const __m256i (&negative_exponent)[2], const __m256i (&fraction)[2],
@@ -756,20 +757,36 @@ template <unsigned kKnownPowers = 0>
   }
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) exponent[h] = _mm256_sub_epi32(exponent[h], fraction[h]);
-  // The places of the powers of the groups that need them, tokens 0 to
-  // 15, each found once for eight tokens.
+  // The places of the powers that are looked up, tokens 0 to 15, each
+  // found once for eight tokens.  Group g's lanes looked up: bits 0 to 3.
+  constexpr auto looked_up = [](int g) { return kLookedUp >> (4 + 4 * g) & 0xF; };
   alignas(32) std::uint32_t power_at[16];
-  if constexpr ((kKnownPowers & 0x1) == 0) power_places(exponent[0], power_at);
-  if constexpr ((kKnownPowers & 0x6) != 0x6) power_places(exponent[1], power_at + 8);
+  if constexpr (looked_up(0) != 0) power_places(exponent[0], power_at);
+  if constexpr ((looked_up(1) | looked_up(2)) != 0) power_places(exponent[1], power_at + 8);
   const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
                                _mm256_castsi256_si128(sign_bits[1]),
                                _mm256_extracti128_si256(sign_bits[1], 1)};
   __m256d product[3];
   #pragma GCC unroll 8
   for (int g = 0; g < 3; ++g) {
-    const bool known = (kKnownPowers >> g & 1) != 0;  // known once unrolled
-    product[g] = four_products(by_four[g + 1],
-                               known ? known_powers[g] : four_powers(power_at + 4 + 4 * g));
+    // Known once unrolled.  A group with one lane looked up (the last
+    // real of a results file's form) loads that lane's power alone, where
+    // four loads and their places took 7 instructions more: the kernel
+    // took 0.97 to 1.00 of its time so on such records (AMD Zen 5).
+    const unsigned lanes = looked_up(g);
+    const std::uint32_t* const at = power_at + 4 + 4 * g;
+    __m256d power;
+    if (lanes == 0)
+      power = known_powers[g];
+    else if (lanes == 0xF)
+      power = four_powers(at);
+    else if (std::has_single_bit(lanes))
+      power = _mm256_blend_pd(known_powers[g],
+                              _mm256_broadcast_sd(&kPowersOrNaN.power[at[std::countr_zero(lanes)]]),
+                              static_cast<int>(lanes));
+    else
+      power = _mm256_blend_pd(known_powers[g], four_powers(at), static_cast<int>(lanes));
+    product[g] = four_products(by_four[g + 1], power);
     const __m128i patterns =
         _mm_or_si128(_mm_castps_si128(_mm256_cvtpd_ps(product[g])), signs_of[g]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
@@ -783,8 +800,8 @@ template <unsigned kKnownPowers = 0>
   static constexpr std::uint8_t kCheckedToken[16] = {4,  5,  8,  9,  6,  7,  10, 11,
                                                      12, 13, 12, 13, 14, 15, 14, 15};
   constexpr unsigned kKept = 0x13FF;
-  constexpr bool kFirstKnown = (kKnownPowers & 0x3) == 0x3;
-  constexpr bool kLastKnown = (kKnownPowers & 0x4) != 0;
+  constexpr bool kFirstKnown = (looked_up(0) | looked_up(1)) == 0;
+  constexpr bool kLastKnown = looked_up(2) == 0;
   const unsigned first = settled_lanes<!kFirstKnown>(product[0], product[1]);
   const unsigned last = settled_lanes<!kLastKnown>(product[2], product[2]);
   const unsigned open = ~(first | last << 8) & kKept;
