@@ -709,6 +709,29 @@ inline constexpr MantissaControls kMantissaControls;
   return _mm256_testz_si256(refused, refused);
 }
 
+// The powers of ten of group g of four tokens (tokens 4 + 4g to 7 + 4g),
+// for four_products: those of the lanes set in kLanes looked up from their
+// places `at` (as power_places stores them), the others taken from
+// known[g] (read only when kLanes is not 0xF).  A group with
+// one lane looked up (the last real of a results file's form) loads that
+// lane's power alone, where four loads and their places took 7
+// instructions more: the kernel took 0.97 to 1.00 of its time so on such
+// records (AMD Zen 5).
+template <unsigned kLanes>
+MORVALDE_AVX2_TARGET inline __m256d group_powers(const __m256d* known, int g,
+                                                 const std::uint32_t* at) {
+  if constexpr (kLanes == 0) {
+    return known[g];
+  } else if constexpr (kLanes == 0xF) {
+    return four_powers(at);
+  } else if constexpr (std::has_single_bit(kLanes)) {
+    const double* const power = &kPowersOrNaN.power[at[std::countr_zero(kLanes)]];
+    return _mm256_blend_pd(known[g], _mm256_broadcast_sd(power), kLanes);
+  } else {
+    return _mm256_blend_pd(known[g], four_powers(at), kLanes);
+  }
+}
+
 // The last stage of reading a record, shared by the readers: from the
 // registers' mantissa values (halves_of[i] those of registers 2i and
 // 2i + 1, as lane_halves gives them), and for each token, one to an
@@ -758,34 +781,22 @@ template <unsigned kLookedUp = 0xFFFF>
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) exponent[h] = _mm256_sub_epi32(exponent[h], fraction[h]);
   // The places of the powers that are looked up, tokens 0 to 15, each
-  // found once for eight tokens.  Group g's lanes looked up: bits 0 to 3.
-  constexpr auto looked_up = [](int g) { return kLookedUp >> (4 + 4 * g) & 0xF; };
+  // found once for eight tokens.
   alignas(32) std::uint32_t power_at[16];
-  if constexpr (looked_up(0) != 0) power_places(exponent[0], power_at);
-  if constexpr ((looked_up(1) | looked_up(2)) != 0) power_places(exponent[1], power_at + 8);
+  constexpr unsigned kLanes[3] = {kLookedUp >> 4 & 0xF, kLookedUp >> 8 & 0xF,
+                                  kLookedUp >> 12 & 0xF};
+  if constexpr (kLanes[0] != 0) power_places(exponent[0], power_at);
+  if constexpr ((kLanes[1] | kLanes[2]) != 0) power_places(exponent[1], power_at + 8);
+  const __m256d powers[3] = {group_powers<kLanes[0]>(known_powers, 0, power_at + 4),
+                             group_powers<kLanes[1]>(known_powers, 1, power_at + 8),
+                             group_powers<kLanes[2]>(known_powers, 2, power_at + 12)};
   const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
                                _mm256_castsi256_si128(sign_bits[1]),
                                _mm256_extracti128_si256(sign_bits[1], 1)};
   __m256d product[3];
   #pragma GCC unroll 8
   for (int g = 0; g < 3; ++g) {
-    // Known once unrolled.  A group with one lane looked up (the last
-    // real of a results file's form) loads that lane's power alone, where
-    // four loads and their places took 7 instructions more: the kernel
-    // took 0.97 to 1.00 of its time so on such records (AMD Zen 5).
-    const unsigned lanes = looked_up(g);
-    const std::uint32_t* const at = power_at + 4 + 4 * g;
-    __m256d power;
-    if (lanes == 0)
-      power = known_powers[g];
-    else if (lanes == 0xF)
-      power = four_powers(at);
-    else if (std::has_single_bit(lanes))
-      power = _mm256_blend_pd(known_powers[g],
-                              _mm256_broadcast_sd(&kPowersOrNaN.power[at[std::countr_zero(lanes)]]),
-                              static_cast<int>(lanes));
-    else
-      power = _mm256_blend_pd(known_powers[g], four_powers(at), static_cast<int>(lanes));
+    const __m256d power = powers[g];
     product[g] = four_products(by_four[g + 1], power);
     const __m128i patterns =
         _mm_or_si128(_mm_castps_si128(_mm256_cvtpd_ps(product[g])), signs_of[g]);
@@ -800,8 +811,8 @@ template <unsigned kLookedUp = 0xFFFF>
   static constexpr std::uint8_t kCheckedToken[16] = {4,  5,  8,  9,  6,  7,  10, 11,
                                                      12, 13, 12, 13, 14, 15, 14, 15};
   constexpr unsigned kKept = 0x13FF;
-  constexpr bool kFirstKnown = (looked_up(0) | looked_up(1)) == 0;
-  constexpr bool kLastKnown = looked_up(2) == 0;
+  constexpr bool kFirstKnown = (kLanes[0] | kLanes[1]) == 0;
+  constexpr bool kLastKnown = kLanes[2] == 0;
   const unsigned first = settled_lanes<!kFirstKnown>(product[0], product[1]);
   const unsigned last = settled_lanes<!kLastKnown>(product[2], product[2]);
   const unsigned open = ~(first | last << 8) & kKept;
