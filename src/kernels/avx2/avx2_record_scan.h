@@ -424,7 +424,8 @@ extern const BitPlaceTable kBitPlaces;
     // The mask's groups of 16 bits are read back from memory, one load
     // each, where shifting them out of the register takes more
     // instructions; the empty asm keeps GCC from turning the loads back
-    // into shifts.
+    // into shifts.  (Shifted out, the index alone took 0.89 of its time,
+    // but the kernel 1.006 to 1.014 times as long, AMD Zen 5.)
     std::uint64_t mask = bits;
     asm("" : "+m"(mask));
     const auto* mask_bytes = reinterpret_cast<const unsigned char*>(&mask);
@@ -712,11 +713,10 @@ inline constexpr MantissaControls kMantissaControls;
 // The powers of ten of group g of four tokens (tokens 4 + 4g to 7 + 4g),
 // for four_products: those of the lanes set in kLanes looked up from their
 // places `at` (as power_places stores them), the others taken from
-// known[g] (read only when kLanes is not 0xF).  A group with
-// one lane looked up (the last real of a results file's form) loads that
-// lane's power alone, where four loads and their places took 7
-// instructions more: the kernel took 0.97 to 1.00 of its time so on such
-// records (AMD Zen 5).
+// known[g] (read only when kLanes is not 0xF).  A group with one lane
+// looked up (the last real of a results file's form) loads that lane's
+// power alone, where four loads and their places took 7 instructions more:
+// the kernel took 0.97 to 1.00 of its time so on such records (AMD Zen 5).
 template <unsigned kLanes>
 MORVALDE_AVX2_TARGET inline __m256d group_powers(const __m256d* known, int g,
                                                  const std::uint32_t* at) {
@@ -796,8 +796,7 @@ template <unsigned kLookedUp = 0xFFFF>
   __m256d product[3];
   #pragma GCC unroll 8
   for (int g = 0; g < 3; ++g) {
-    const __m256d power = powers[g];
-    product[g] = four_products(by_four[g + 1], power);
+    product[g] = four_products(by_four[g + 1], powers[g]);
     const __m128i patterns =
         _mm_or_si128(_mm_castps_si128(_mm256_cvtpd_ps(product[g])), signs_of[g]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values + 4 + 4 * g), patterns);
