@@ -533,17 +533,21 @@ TEST_P(RecordReader, ByFormAgreesWithPortableReadersOnRandomTwins) {
     for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('0' + random() % 10);
     return out;
   };
-  // The chance of an exponent in a real: none, every one, or one in three,
-  // by turns from record to record, so that every kind of form is read.
+  // The chance of an exponent in a real: none, every one, one in three, or
+  // the last real's alone (-1: as results files are written), by turns
+  // from record to record, so that every kind of form is read.
   int exponent_in = 3;
-  const auto token = [&](bool real) {
+  const auto token = [&](int i) {
+    const bool real = i >= 4;
     std::string t;
     if (random() % 2) t += random() % 3 ? '-' : '+';
     t += digits(real ? random() % 7 : 1 + random() % 9);
     if (real) {
       if (random() % 5) t += '.' + digits(random() % 9);
       if (t == "." || t == "-" || t == "+" || t == "-." || t == "+." || t.empty()) t += '5';
-      if (exponent_in != 0 && random() % exponent_in == 0) {
+      const bool exponent = exponent_in < 0 ? i == kFieldsPerRecord - 1
+                                            : exponent_in != 0 && random() % exponent_in == 0;
+      if (exponent) {
         t += random() % 2 ? 'e' : 'E';
         if (random() % 4) t += random() % 2 ? '-' : '+';
         t += digits(1 + random() % 3);
@@ -577,10 +581,10 @@ TEST_P(RecordReader, ByFormAgreesWithPortableReadersOnRandomTwins) {
   std::size_t taken = 0;
   constexpr int kRecords = 20000;
   for (int n = 0; n < kRecords; ++n) {
-    exponent_in = std::array{0, 1, 3}[n % 3];
+    exponent_in = std::array{0, 1, 3, -1}[n % 4];
     std::vector<std::string> learnt, record;
     for (int i = 0; i < kFieldsPerRecord; ++i) {
-      learnt.push_back(token(i >= 4));
+      learnt.push_back(token(i));
       record.push_back(twin(learnt.back()));
     }
     const std::optional<RecordValues> read = by_form(learnt, record);
