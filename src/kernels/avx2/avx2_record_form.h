@@ -77,7 +77,7 @@ struct alignas(32) RecordForm {
   int exponents;  // bit t: token t has an exponent
 };
 
-// What the first stage of reading a record by form finds, for the second:
+// What the second stage of reading a record by form finds, for the third:
 // the values of its registers' mantissas in halves (halves_of[i] those of
 // registers 2i and 2i + 1, as lane_halves gives them), its tokens'
 // exponents (one to an element, as finish_values takes them) and, register
@@ -86,25 +86,36 @@ struct FormDigits {
   __m256i halves_of[4], exponents[2], minus_bytes[8];
 };
 
-// The first stage of reading one record by `form`, its tokens' edges as
-// avx2_read_records takes them, each token's 16 bytes before its end
-// readable.  True when every token has the form's layout (see the top of
-// this file); what finish_by_form needs is then in `found`.  Bit t of
-// kExponents says that token t may have an exponent: its register's last
-// four bytes are taken for the exponents' digits, which are checked (those
-// of a token without any giving zero).  The other registers have none of
-// the exponents' work.  It must hold every bit of the form's `exponents`.
+// The first stage of reading one record by form, its tokens' edges as
+// avx2_read_records takes them: each token's first place in its lane, 16
+// less its length, in `starts` (as element_bytes gives them).  False when
+// a token is longer than kMaxLength.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool token_starts(const std::uint32_t* edges,
+                                                                   __m256i& starts) {
+  __m256i length[2];
+  const bool fit = token_lengths(edges, length);
+  const __m256i sixteen = splat<kEveryDoubleword<16>>();
+  starts = element_bytes(_mm256_sub_epi32(sixteen, length[0]),
+                         _mm256_sub_epi32(sixteen, length[1]));
+  return fit;
+}
+
+// The second stage of reading one record by `form`, its edges as
+// token_starts takes them and its tokens' starts as it gives them, each
+// token's 16 bytes before its end readable.  True when every token has the
+// form's layout (see the top of this file); what finish_by_form needs is
+// then in `found`.  Bit t of kExponents says that token t may have an
+// exponent: its register's last four bytes are taken for the exponents'
+// digits, which are checked (those of a token without any giving zero).
+// The other registers have none of the exponents' work.  It must hold
+// every bit of the form's `exponents`.
 template <unsigned kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool gather_by_form(
-    const char* text, const std::uint32_t* edges, const RecordForm& form, FormDigits& found) {
+    const char* text, const std::uint32_t* edges, const RecordForm& form, __m256i starts,
+    FormDigits& found) {
   __m256i (&halves_of)[4] = found.halves_of;
   __m256i (&minus_bytes)[8] = found.minus_bytes;
   const auto end = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t) + 1]; };
-  __m256i length[2];
-  if (!token_lengths(edges, length)) return false;
-  const __m256i sixteen = splat<kEveryDoubleword<16>>();
-  const __m256i starts = element_bytes(_mm256_sub_epi32(sixteen, length[0]),
-                                       _mm256_sub_epi32(sixteen, length[1]));
   __m256i agrees = _mm256_set1_epi8(-1);  // a known value: the first and folds away
   // The bytewise largest of the digits (no_digit_above_nine), and all ones
   // where an exponent's sign is missing.
@@ -167,7 +178,7 @@ template <unsigned kExponents>
   return _mm256_movemask_epi8(agrees) == -1 && no_digit_above_nine(refused);
 }
 
-// The second stage: the values of a record that gather_by_form took, stored
+// The third stage: the values of a record that gather_by_form took, stored
 // in values[0...kValuesStored) as avx2_read_records stores them.  A real
 // without an exponent takes the form's power of ten.
 template <unsigned kExponents>
@@ -186,16 +197,22 @@ template <unsigned kExponents>
 // so that the processor works on one while another waits for its results:
 // with two, the kernel took 0.96 to 0.98 of its time on fixed formats
 // against one record after the other (AMD Zen 5); three gained nothing
-// more.
+// more.  The starts in a stage of their own, so that every record's
+// lengths are found before any record's text is checked: 0.95 to 0.98 of
+// the time (results, plane and fixed styles; 0.97 to 0.99 scientific).
 template <unsigned kExponents, int N>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned read_records_by_form(
     const char* text, const std::uint32_t* edges, const RecordForm& form,
     std::uint32_t* const (&values)[N]) {
   FormDigits found[N];
   bool taken[N];
+  __m256i starts[N];
+  #pragma GCC unroll 4
+  for (int n = 0; n < N; ++n) taken[n] = token_starts(edges + 2 * kRecordTokens * n, starts[n]);
   #pragma GCC unroll 4
   for (int n = 0; n < N; ++n)
-    taken[n] = gather_by_form<kExponents>(text, edges + 2 * kRecordTokens * n, form, found[n]);
+    taken[n] = taken[n] && gather_by_form<kExponents>(text, edges + 2 * kRecordTokens * n, form,
+                                                      starts[n], found[n]);
   #pragma GCC unroll 4
   for (int n = 0; n < N; ++n) {
     if (!taken[n]) return (1u << n) - 1;
