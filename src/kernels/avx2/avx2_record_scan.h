@@ -482,22 +482,24 @@ extern const BitPlaceTable kBitPlaces;
 
 namespace avx2_record_scan_detail {
 
-// What the first stage of reading a record finds for the second, beside
-// the text it leaves in Places: the tokens' lengths, and the masks of the
-// bytes of each kind in each register (bit k of the low half for byte k of
+// What the first two stages of reading a record find for the third,
+// beside the text they leave in Places: the tokens' lengths and last
+// places (the first stage), and the masks of the bytes of each kind in
+// each register (the second) (bit k of the low half for byte k of
 // lane 0, of the high half for lane 1): signs, minus signs or points, and
 // exponent marks.  A minus sign is a byte in the first two, a point one in
 // the second alone: three masks make the four kinds, one movemask and one
 // store fewer a register than a mask of each.
 struct TokenMasks {
   __m256i length[2];  // as token_lengths gives them
+  __m256i last_byte;  // each token's last place in its lane, as element_bytes gives them
   int of[3][8];       // signs, minus signs or points, marks of register r
   // Read with the last mask's lane 1 (see find_places), never used.
   std::uint16_t after = 0;
 };
 
-// What the first two stages of reading a record find, for the third: the
-// tokens' bytes less '0', one token to each lane of eight registers, and
+// What the second and third stages of reading a record find, for the
+// fourth: the tokens' bytes less '0', one token to each lane of eight registers, and
 // the places of each token's parts, one token to an element (tokens 0 to 7,
 // then 8 to 15).
 struct Places {
@@ -572,17 +574,24 @@ inline constexpr MantissaControls kMantissaControls;
   return _mm256_testz_si256(refused, refused);
 }
 
-// The first stage: the lengths and the masks of the record's tokens, in
-// `masks`, and their text and last four bytes, in p.raw and p.ends.  False
-// when a token is refused for its length.
-[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool find_masks(const char* text,
+// The first stage: the lengths of the record's tokens, and each one's last
+// place in its lane, in `masks`.  False when a token is refused for its
+// length.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool find_lengths(const std::uint32_t* edges,
+                                                                   TokenMasks& masks) {
+  const bool fit = token_lengths(edges, masks.length);
+  const __m256i one = splat<kEveryDoubleword<1>>();
+  masks.last_byte = element_bytes(_mm256_sub_epi32(masks.length[0], one),
+                                  _mm256_sub_epi32(masks.length[1], one));
+  return fit;
+}
+
+// The second stage: the masks of the record's tokens, in `masks`, and their
+// text and last four bytes, in p.raw and p.ends.
+[[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void find_masks(const char* text,
                                                                  const std::uint32_t* edges,
                                                                  TokenMasks& masks, Places& p) {
-  const __m256i one = splat<kEveryDoubleword<1>>();
   const auto start = [edges](int t) { return edges[2 * (t > 14 ? t - 8 : t)]; };
-
-  if (!token_lengths(edges, masks.length)) return false;
-  const __m256i (&length)[2] = masks.length;
   // Each token's last four bytes are gathered here, from its end to its
   // lane's last doubleword, and a token to an element after the loop:
   // they need only the lengths, so the processor takes them while the
@@ -592,8 +601,6 @@ inline constexpr MantissaControls kMantissaControls;
   // taken, whether or not its tokens have an exponent: which registers
   // hold exponents changes from record to record in many files, and a test
   // for it would be mispredicted.
-  const __m256i last_byte = element_bytes(_mm256_sub_epi32(length[0], one),
-                                          _mm256_sub_epi32(length[1], one));
   const __m256i k = from_lane_end();
   __m256i token_ends[8];
 
@@ -616,13 +623,13 @@ inline constexpr MantissaControls kMantissaControls;
         static_cast<int>(bytes_equal<'e'>(_mm256_or_si256(text_r, splat<kEveryByte<0x20>>())));
     // Digit values (a leading sign is not gathered: see kMantissaControls).
     p.raw[r] = _mm256_sub_epi8(text_r, splat<kEveryByte<'0'>>());
-    token_ends[r] = _mm256_shuffle_epi8(p.raw[r], _mm256_sub_epi8(spread_byte(last_byte, r), k));
+    token_ends[r] =
+        _mm256_shuffle_epi8(p.raw[r], _mm256_sub_epi8(spread_byte(masks.last_byte, r), k));
   }
   last_four_bytes(token_ends, p.ends);
-  return true;
 }
 
-// The second stage: the places of the record's tokens from their masks
+// The third stage: the places of the record's tokens from their masks
 // (find_masks), in p.  False when a token is refused for its form.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool find_places(const TokenMasks& masks,
                                                                   Places& p) {
@@ -830,7 +837,7 @@ template <unsigned kLookedUp = 0xFFFF>
   }
 }
 
-// The third stage: the digits gathered, their values and the binary32
+// The fourth stage: the digits gathered, their values and the binary32
 // conversion, stored in values[0...kValuesStored).  False when a token is
 // refused for a character among its digits.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool read_values(
@@ -841,7 +848,7 @@ template <unsigned kLookedUp = 0xFFFF>
   // lane's first byte, or below its second after a sign: a control byte
   // below zero has its top bit set, and the shuffle writes a zero.
   // The exponent's digits are kept from the tokens' last four bytes, which
-  // the first stage gathered a token to an element: eight tokens to an
+  // the second stage gathered a token to an element: eight tokens to an
   // instruction.  Picked out in each register, with a control of their
   // own, the digits took eight instructions more a register, and the
   // kernel 7% more time on shortest-style tokens.  Each lane's control is
@@ -851,7 +858,7 @@ template <unsigned kLookedUp = 0xFFFF>
   // three more instructions, they took the kernel 1.06 times as long on
   // shortest-style tokens (AMD Zen 5), whose vector units were the busier.
   // With the sign in the table too, its byte needs no clearing in the
-  // first stage (two instructions a register): 0.97 to 0.98 of the time.
+  // second stage (two instructions a register): 0.97 to 0.98 of the time.
   __m256i largest = _mm256_setzero_si256();
   __m256i digits_of[8], halves_of[4];
   const char* const controls = reinterpret_cast<const char*>(kMantissaControls.of);
@@ -883,13 +890,14 @@ template <unsigned kLookedUp = 0xFFFF>
 // n's sixteenth goes: they are stored after it.  Returns a mask with bit n
 // set when record n was read; a record is refused when one of its tokens
 // is longer than 16 characters or not of the form its reader takes, and
-// nothing of it is then stored.  Each of the three stages is done for
+// nothing of it is then stored.  Each of the four stages is done for
 // every record before the next stage, so that the processor works on one
 // record while another waits for its results: the places wait for the
 // masks' trip through the general registers, and the processor makes the
 // other records' masks meanwhile.  With the masks and the places in one
 // stage, the kernel took 1.03 to 1.07 times as long on shortest-style
-// tokens (AMD Zen 5).
+// tokens (AMD Zen 5); with the lengths in the masks' stage, 1.01 to 1.02
+// times.
 template <int N>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned avx2_read_records(
     const char* text, const std::uint32_t* edges,
@@ -898,8 +906,9 @@ template <int N>
   TokenMasks masks[N];
   Places places[N];
   bool found[N];
+  for (int n = 0; n < N; ++n) found[n] = find_lengths(edges + 2 * kRecordTokens * n, masks[n]);
   for (int n = 0; n < N; ++n)
-    found[n] = find_masks(text, edges + 2 * kRecordTokens * n, masks[n], places[n]);
+    if (found[n]) find_masks(text, edges + 2 * kRecordTokens * n, masks[n], places[n]);
   for (int n = 0; n < N; ++n) found[n] = found[n] && find_places(masks[n], places[n]);
   unsigned taken = 0;
   for (int n = 0; n < N; ++n)
