@@ -485,9 +485,9 @@ namespace avx2_record_scan_detail {
 // What the first two stages of reading a record find for the third,
 // beside the text they leave in Places: the tokens' lengths and last
 // places (the first stage), and the masks of the bytes of each kind in
-// each register (the second) (bit k of the low half for byte k of
-// lane 0, of the high half for lane 1): signs, minus signs or points, and
-// exponent marks.  A minus sign is a byte in the first two, a point one in
+// each register, bit k of the low half for byte k of lane 0, of the high
+// half for lane 1 (the second): signs, minus signs or points, and exponent
+// marks.  A minus sign is a byte in the first two, a point one in
 // the second alone: three masks make the four kinds, one movemask and one
 // store fewer a register than a mask of each.
 struct TokenMasks {
@@ -499,9 +499,9 @@ struct TokenMasks {
 };
 
 // What the second and third stages of reading a record find, for the
-// fourth: the tokens' bytes less '0', one token to each lane of eight registers, and
-// the places of each token's parts, one token to an element (tokens 0 to 7,
-// then 8 to 15).
+// fourth: the tokens' bytes less '0', one token to each lane of eight
+// registers, and the places of each token's parts, one token to an element
+// (tokens 0 to 7, then 8 to 15).
 struct Places {
   __m256i raw[8];
   __m256i minus[2], fraction[2], negative_exponent[2];
