@@ -487,7 +487,7 @@ namespace avx2_record_scan_detail {
 // places (the first stage), and the masks of the bytes of each kind in
 // each register, bit k of the low half for byte k of lane 0, of the high
 // half for lane 1 (the second): signs, minus signs or points, and exponent
-// marks.  A minus sign is a byte in the first two, a point one in
+// marks.  A minus sign is a byte in the first two masks, a point one in
 // the second alone: three masks make the four kinds, one movemask and one
 // store fewer a register than a mask of each.
 struct TokenMasks {
