@@ -720,22 +720,23 @@ inline constexpr MantissaControls kMantissaControls;
 // The powers of ten of group g of four tokens (tokens 4 + 4g to 7 + 4g),
 // for four_products: those of the lanes set in kLanes looked up from their
 // places `at` (as power_places stores them), the others taken from
-// known[g] (read only when kLanes is not 0xF).  A group with one lane
-// looked up (the last real of a results file's form) loads that lane's
-// power alone, where four loads and their places took 7 instructions more:
-// the kernel took 0.97 to 1.00 of its time so on such records (AMD Zen 5).
+// known[g] (read only when kLanes is not 0xF).  The readers' kinds look up
+// no lane, every lane, or one: the last real of a results file's form,
+// whose power is loaded alone, where four loads and their places took 7
+// instructions more: the kernel took 0.97 to 1.00 of its time so on such
+// records (AMD Zen 5).
 template <unsigned kLanes>
 MORVALDE_AVX2_TARGET inline __m256d group_powers(const __m256d* known, int g,
                                                  const std::uint32_t* at) {
+  static_assert(kLanes == 0 || kLanes == 0xF || std::has_single_bit(kLanes),
+                "a group looks up none, all or one of its lanes");
   if constexpr (kLanes == 0) {
     return known[g];
   } else if constexpr (kLanes == 0xF) {
     return four_powers(at);
-  } else if constexpr (std::has_single_bit(kLanes)) {
+  } else {
     const double* const power = &kPowersOrNaN.power[at[std::countr_zero(kLanes)]];
     return _mm256_blend_pd(known[g], _mm256_broadcast_sd(power), kLanes);
-  } else {
-    return _mm256_blend_pd(known[g], four_powers(at), kLanes);
   }
 }
 
