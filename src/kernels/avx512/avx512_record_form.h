@@ -154,8 +154,10 @@ template <bool kExponents, int N>
   for (int n = 0; n < N; ++n) {
     if ((refused[n] | wrong[n]) != 0) continue;
     taken |= 1u << n;
-    any_open |= finish_record(mantissa[n], exponent_groups[n], minus[n], negative_exponent[n],
-                              form.fraction, values[n], open[n]);
+    // Without exponents every product is zero or normal (settled_lanes).
+    any_open |= finish_record<kExponents>(mantissa[n], exponent_groups[n], minus[n],
+                                          negative_exponent[n], form.fraction, values[n],
+                                          open[n]);
   }
   settle_open_values(any_open, open, values);
   return taken;

@@ -300,7 +300,14 @@ MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i power_inde
 // conversion's, four in all with w's and the product's: under 5 units in
 // the last place of the product, far inside kFastMargin.  A zero w gives a
 // zero product, the scalar conversion's zero, so that columns of zeros
-// ("0.000000") need no scalar conversion.
+// ("0.000000") need no scalar conversion.  Without kRangeCheck the caller
+// knows that every index lies in the table and every product is zero or
+// normal, as a form without exponents makes them: 10^-f, f from 0 to 15
+// (a fraction's digits in a token of at most 16 characters), times w <
+// 10^16 is zero or at least 10^-15 and below 10^16; the dropped bits alone
+// are checked then: the kernel took 0.94 to 0.95 of its time so on such
+// records (AMD Zen 5).
+template <bool kRangeCheck = true>
 MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
                                                     __m512i power_index) {
   using namespace binary32_fast_detail;
@@ -313,6 +320,13 @@ MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
   const __m512i high_halves_of = _mm512_add_epi32(low_halves_of, splat<kEveryDoubleword<1>>());
   const __m512i low_halves = _mm512_permutex2var_epi32(_mm512_castpd_si512(low), low_halves_of,
                                                       _mm512_castpd_si512(high));
+  // The dropped bits less (kHalf - kFastMargin), modulo 2^29, are at most
+  // 2 kFastMargin exactly within the margin.
+  const __m512i from_margin =
+      _mm512_sub_epi32(_mm512_and_si512(low_halves, splat<kEveryDoubleword<kDroppedMask>>()),
+                       splat<kEveryDoubleword<kHalf - kFastMargin>>());
+  const __m512i margin = splat<kEveryDoubleword<2 * kFastMargin>>();
+  if constexpr (!kRangeCheck) return _mm512_cmpgt_epu32_mask(from_margin, margin);
   const __m512i high_halves = _mm512_permutex2var_epi32(_mm512_castpd_si512(low),
                                                        high_halves_of, _mm512_castpd_si512(high));
   const __mmask16 in_range = static_cast<__mmask16>(
@@ -323,11 +337,7 @@ MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
   const __mmask16 normal = _mm512_cmplt_epu32_mask(
       _mm512_sub_epi32(high_halves, splat<kEveryDoubleword<kMinNormalField << kFieldInHigh>>()),
       splat<kEveryDoubleword<kNormalBinades << kFieldInHigh>>());
-  const __mmask16 clear_of_midpoint = _mm512_mask_cmpgt_epu32_mask(
-      in_range,
-      _mm512_sub_epi32(_mm512_and_si512(low_halves, splat<kEveryDoubleword<kDroppedMask>>()),
-                       splat<kEveryDoubleword<kHalf - kFastMargin>>()),
-      splat<kEveryDoubleword<2 * kFastMargin>>());
+  const __mmask16 clear_of_midpoint = _mm512_mask_cmpgt_epu32_mask(in_range, from_margin, margin);
   return clear_of_midpoint & (normal | zero);
 }
 
@@ -349,6 +359,8 @@ struct OpenValues {
 // digits: the integers and the reals' binary32 patterns stored in
 // out[0...15).  Values the fast check leaves open go to `open`; those of
 // out stay unspecified until settle_open_values.  Returns open.lanes.
+// kRangeCheck as in settled_lanes.
+template <bool kRangeCheck = true>
 MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
                                                    __m512i exponent_groups, __mmask16 negative,
                                                    __mmask16 negative_exponent, __m512i fraction,
@@ -389,7 +401,7 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
   _mm_mask_storeu_epi32(out + 12, 0x7,
                         _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
                                      _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-  const __mmask16 settled = settled_lanes(product_low, product_high, power_index);
+  const __mmask16 settled = settled_lanes<kRangeCheck>(product_low, product_high, power_index);
   open.lanes = ~static_cast<unsigned>(settled) & 0x7FFu;
   if (open.lanes != 0) {
     _mm512_store_si512(open.w, w_low);
