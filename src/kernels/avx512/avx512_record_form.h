@@ -46,20 +46,21 @@ struct alignas(64) WideRecordForm {
   __m512i digit_limit;      // per token: its first digit stands below this place
   __m512i fraction;         // per token: its fraction's digits
   __mmask16 exponent_sign;  // the tokens whose exponent has a sign
-  bool exponents;           // whether any token has an exponent
+  unsigned exponents;       // bit t: token t has an exponent (t below 15)
 };
 
 // Reads N consecutive records by `form`, their tokens' edges as
 // wide_read_records takes them, each token's 16 bytes before its end
 // readable, record n's values stored in values[n][0...15) as
-// wide_read_records stores them.  Returns a mask with bit n set when
-// record n has the form's layout and was read; the values of a record not
-// read are unspecified.  kExponents is false only for a form without
-// exponents (a file written with %f alone), read without the exponents'
-// work and checks.  As in wide_read_records, each step is done for every
-// record before the next, so that the processor works on one while another
-// waits for its results.
-template <bool kExponents, int N>
+// wide_read_records stores them.  Returns a mask with bit n set when record
+// n has the form's layout and was read; the values of a record not read are
+// unspecified.  Bit t of kExponents says that token t may have an exponent,
+// as finish_record's kLookedUp: every token, none (a file written with %f
+// alone, read without the exponents' work and checks) or token 14 alone.  It
+// must hold every bit of the form's `exponents`.  As in wide_read_records,
+// each step is done for every record before the next, so that the processor
+// works on one while another waits for its results.
+template <unsigned kExponents, int N>
 [[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned read_by_form(
     const char* text, const std::uint32_t* edges, const WideRecordForm& form,
     std::uint32_t* const (&values)[N]) {
@@ -154,7 +155,6 @@ template <bool kExponents, int N>
   for (int n = 0; n < N; ++n) {
     if ((refused[n] | wrong[n]) != 0) continue;
     taken |= 1u << n;
-    // Without exponents every product is zero or normal (settled_lanes).
     any_open |= finish_record<kExponents>(mantissa[n], exponent_groups[n], minus[n],
                                           negative_exponent[n], form.fraction, values[n],
                                           open[n]);
@@ -207,7 +207,7 @@ MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
                             _mm512_sub_epi32(_mm512_set1_epi32(16), suffix), _mm512_set1_epi32(1));
   form.fraction = fraction;
   form.exponent_sign = sign;
-  form.exponents = _mm512_test_epi32_mask(x, x) != 0;
+  form.exponents = _mm512_test_epi32_mask(x, x) & 0x7FFFu;
   const __m512i lane_first =
       _mm512_set_epi32(112, 96, 80, 64, 48, 32, 16, 0, 112, 96, 80, 64, 48, 32, 16, 0);
   form.sign_places =
@@ -260,8 +260,10 @@ template <int N>
     const char* text, const std::uint32_t* edges,
     const wide_record_scan_detail::WideRecordForm& form, std::uint32_t* const (&values)[N]) {
   using namespace wide_record_scan_detail;
-  return form.exponents ? read_by_form<true, N>(text, edges, form, values)
-                        : read_by_form<false, N>(text, edges, form, values);
+  constexpr unsigned kLastReal = 1u << 14;
+  if (form.exponents == kLastReal) return read_by_form<kLastReal, N>(text, edges, form, values);
+  return form.exponents != 0 ? read_by_form<0xFFFF, N>(text, edges, form, values)
+                             : read_by_form<0, N>(text, edges, form, values);
 }
 
 #endif

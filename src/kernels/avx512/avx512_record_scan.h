@@ -25,6 +25,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "number/decimal_to_binary32.h"
 #include "streams/input_stream.h"
@@ -253,18 +254,23 @@ MORVALDE_WIDE_TARGET inline __m256i elements_from(__m512i v) {
 // kPowersOfTen is split in two factors, each read by one permute: for
 // index = q - kMinFastExponent, a fine one, 10^(index mod 16), exact in
 // double; and a coarse one, the double nearest 10^(q - index mod 16).
+// The coarse factors' last, past the table, is a quiet NaN: an index
+// clamped to kNaNIndex gives NaN products, which are neither zero nor
+// normal.
 struct PowerFactorTable {
   alignas(64) double fine[16] = {};
-  alignas(64) double coarse[8] = {};  // the last unused
+  alignas(64) double coarse[8] = {};
   constexpr PowerFactorTable() {
     for (int i = 0; i < 16; ++i) fine[i] = kPowersOfTen[i - kMinFastExponent];
     for (int b = 0; 16 * b <= kMaxFastExponent - kMinFastExponent; ++b)
       coarse[b] = kPowersOfTen[16 * b];
+    coarse[7] = std::numeric_limits<double>::quiet_NaN();
   }
 };
 inline constexpr PowerFactorTable kPowerFactors;
+inline constexpr std::uint32_t kNaNIndex = 16 * 7;
 static_assert(kMinFastExponent <= 0 && kMaxFastExponent >= 15);
-static_assert(kMaxFastExponent - kMinFastExponent < 16 * 7);
+static_assert(kMaxFastExponent - kMinFastExponent < kNaNIndex);
 
 // 10^(index + kMinFastExponent) within two roundings (the coarse factor's
 // and the product's), in each lane whose index is at most
@@ -300,13 +306,13 @@ MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i power_inde
 // conversion's, four in all with w's and the product's: under 5 units in
 // the last place of the product, far inside kFastMargin.  A zero w gives a
 // zero product, the scalar conversion's zero, so that columns of zeros
-// ("0.000000") need no scalar conversion.  Without kRangeCheck the caller
-// knows that every index lies in the table and every product is zero or
-// normal, as a form without exponents makes them: 10^-f, f from 0 to 15
-// (a fraction's digits in a token of at most 16 characters), times w <
-// 10^16 is zero or at least 10^-15 and below 10^16; the dropped bits alone
-// are checked then: the kernel took 0.94 to 0.95 of its time so on such
-// records (AMD Zen 5).
+// ("0.000000") need no scalar conversion.  Without kRangeCheck the dropped
+// bits alone are checked: the caller knows that the index and the product
+// of every other lane are in the table and zero or normal, or checks them
+// itself, as a form's tokens without exponents make them: 10^-f, f from 0
+// to 15 (a fraction's digits in a token of at most 16 characters), times
+// w < 10^16 is zero or at least 10^-15 and below 10^16.  So the kernel
+// took 0.94 to 0.95 of its time on records without exponents (AMD Zen 5).
 template <bool kRangeCheck = true>
 MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
                                                     __m512i power_index) {
@@ -358,9 +364,16 @@ struct OpenValues {
 // and, per token, its minus sign, its exponent's minus and its fraction's
 // digits: the integers and the reals' binary32 patterns stored in
 // out[0...15).  Values the fast check leaves open go to `open`; those of
-// out stay unspecified until settle_open_values.  Returns open.lanes.
-// kRangeCheck as in settled_lanes.
-template <bool kRangeCheck = true>
+// out stay unspecified until settle_open_values.  Returns open.lanes.  Bit
+// t of kLookedUp says that token t may have an exponent, whose power is
+// then checked to lie in the table and its product to be zero or normal
+// (settled_lanes); the others' exponents must be zero.  The readers' kinds
+// have every token's (the general reader; forms with exponents in several
+// columns), none (forms without exponents) or token 14's alone (a results
+// file's form, its last real with an exponent), whose product is checked
+// apart, in the general registers: the kernel took 0.97 of its time so on
+// such records (AMD Zen 5).
+template <unsigned kLookedUp = 0xFFFF>
 MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
                                                    __m512i exponent_groups, __mmask16 negative,
                                                    __mmask16 negative_exponent, __m512i fraction,
@@ -387,9 +400,16 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
       mantissa[0], _mm512_set_epi64(14, 12, 10, 8, 7, 5, 3, 1), mantissa[1]);
   const __m512i w_high =
       _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 7, 5, 3, 1), mantissa[1]);
+  constexpr unsigned kLastReal = 1u << 14;
+  static_assert(kLookedUp == 0 || kLookedUp == kLastReal || kLookedUp == 0xFFFF,
+                "a form looks up every token's power, none or the last real's");
   // Below kMinFastExponent wraps above the table.
-  const __m512i power_index = _mm512_sub_epi32(
+  __m512i power_index = _mm512_sub_epi32(
       exponent, splat<kEveryDoubleword<static_cast<std::uint32_t>(kMinFastExponent)>>());
+  // The last real's power alone is checked apart, from its product: past
+  // the table, it is the NaN.
+  if constexpr (kLookedUp == kLastReal)
+    power_index = _mm512_min_epu32(power_index, splat<kEveryDoubleword<kNaNIndex>>());
   const __m512d product_low =
       eight_products(w_low, _mm512_cvtepu32_epi64(elements_from<4>(power_index)));
   const __m512d product_high =
@@ -401,7 +421,17 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
   _mm_mask_storeu_epi32(out + 12, 0x7,
                         _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
                                      _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-  const __mmask16 settled = settled_lanes<kRangeCheck>(product_low, product_high, power_index);
+  __mmask16 settled = settled_lanes<kLookedUp == 0xFFFF>(product_low, product_high, power_index);
+  if constexpr (kLookedUp == kLastReal) {
+    // Token 14's product, lane 2 of the high eight: zero, or its exponent
+    // field within the binary32 normal binades (a NaN's is not).
+    using namespace binary32_fast_detail;
+    const auto bits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm512_extracti64x2_epi64(_mm512_castpd_si512(product_high), 1)));
+    constexpr std::uint64_t kFirst = kMinNormalField << kBinary64FractionBits;
+    constexpr std::uint64_t kSpan = kNormalBinades << kBinary64FractionBits;
+    if (bits != 0 && bits - kFirst >= kSpan) settled &= static_cast<__mmask16>(~(1u << 10));
+  }
   open.lanes = ~static_cast<unsigned>(settled) & 0x7FFu;
   if (open.lanes != 0) {
     _mm512_store_si512(open.w, w_low);
