@@ -256,7 +256,7 @@ MORVALDE_WIDE_TARGET inline __m256i elements_from(__m512i v) {
 // double; and a coarse one, the double nearest 10^(q - index mod 16).
 // The coarse factors' last, past the table, is a quiet NaN: an index
 // clamped to kNaNIndex gives NaN products, which are neither zero nor
-// normal.
+// normal (finish_record).
 struct PowerFactorTable {
   alignas(64) double fine[16] = {};
   alignas(64) double coarse[8] = {};
@@ -307,12 +307,13 @@ MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i power_inde
 // the last place of the product, far inside kFastMargin.  A zero w gives a
 // zero product, the scalar conversion's zero, so that columns of zeros
 // ("0.000000") need no scalar conversion.  Without kRangeCheck the dropped
-// bits alone are checked: the caller knows that the index and the product
-// of every other lane are in the table and zero or normal, or checks them
-// itself, as a form's tokens without exponents make them: 10^-f, f from 0
-// to 15 (a fraction's digits in a token of at most 16 characters), times
-// w < 10^16 is zero or at least 10^-15 and below 10^16.  So the kernel
-// took 0.94 to 0.95 of its time on records without exponents (AMD Zen 5).
+// bits alone are checked: the caller knows that every lane's index lies in
+// the table and its product is zero or normal, or checks itself the lanes
+// that may not (finish_record).  A form's tokens without exponents make
+// them so: 10^-f, f from 0 to 15 (a fraction's digits in a token of at
+// most 16 characters), times w < 10^16 is zero or at least 10^-15 and
+// below 10^16.  So the kernel took 0.94 to 0.95 of its time on records
+// without exponents (AMD Zen 5).
 template <bool kRangeCheck = true>
 MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
                                                     __m512i power_index) {
@@ -406,8 +407,10 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
   // Below kMinFastExponent wraps above the table.
   __m512i power_index = _mm512_sub_epi32(
       exponent, splat<kEveryDoubleword<static_cast<std::uint32_t>(kMinFastExponent)>>());
-  // The last real's power alone is checked apart, from its product: past
-  // the table, it is the NaN.
+  // The last real's index and product are checked apart, from its product
+  // alone: at kNaNIndex and above the power is the NaN, and between the
+  // table's end and kNaNIndex above 10^38, so that a product with w >= 1
+  // lies above the normal binades (and with w = 0 is zero, as it should).
   if constexpr (kLookedUp == kLastReal)
     power_index = _mm512_min_epu32(power_index, splat<kEveryDoubleword<kNaNIndex>>());
   const __m512d product_low =
