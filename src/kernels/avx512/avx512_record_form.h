@@ -260,9 +260,8 @@ template <int N>
     const char* text, const std::uint32_t* edges,
     const wide_record_scan_detail::WideRecordForm& form, std::uint32_t* const (&values)[N]) {
   using namespace wide_record_scan_detail;
-  constexpr unsigned kLastReal = 1u << 14;
   if (form.exponents == kLastReal) return read_by_form<kLastReal, N>(text, edges, form, values);
-  return form.exponents != 0 ? read_by_form<0xFFFF, N>(text, edges, form, values)
+  return form.exponents != 0 ? read_by_form<kEveryToken, N>(text, edges, form, values)
                              : read_by_form<0, N>(text, edges, form, values);
 }
 

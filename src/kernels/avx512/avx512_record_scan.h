@@ -358,6 +358,12 @@ struct OpenValues {
   unsigned negative = 0;
 };
 
+// Kinds of tokens with exponents, for finish_record's kLookedUp and the
+// form reader's kExponents (bit t for token t): every token, or the last
+// real alone (token 14, as results files are written).
+inline constexpr unsigned kEveryToken = (1u << 16) - 1;
+inline constexpr unsigned kLastReal = 1u << 14;
+
 // The last stage of reading a record, shared by the readers: from the
 // mantissa values (as lane_values gives them: tokens j and 4 + j in lane j
 // of the first, 8 + j and 12 + j in lane j of the second), the exponents'
@@ -374,7 +380,7 @@ struct OpenValues {
 // file's form, its last real with an exponent), whose product is checked
 // apart, in the general registers: the kernel took 0.97 of its time so on
 // such records (AMD Zen 5).
-template <unsigned kLookedUp = 0xFFFF>
+template <unsigned kLookedUp = kEveryToken>
 MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
                                                    __m512i exponent_groups, __mmask16 negative,
                                                    __mmask16 negative_exponent, __m512i fraction,
@@ -401,8 +407,7 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
       mantissa[0], _mm512_set_epi64(14, 12, 10, 8, 7, 5, 3, 1), mantissa[1]);
   const __m512i w_high =
       _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 7, 5, 3, 1), mantissa[1]);
-  constexpr unsigned kLastReal = 1u << 14;
-  static_assert(kLookedUp == 0 || kLookedUp == kLastReal || kLookedUp == 0xFFFF,
+  static_assert(kLookedUp == 0 || kLookedUp == kLastReal || kLookedUp == kEveryToken,
                 "a form looks up every token's power, none or the last real's");
   // Below kMinFastExponent wraps above the table.
   __m512i power_index = _mm512_sub_epi32(
@@ -424,7 +429,8 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
   _mm_mask_storeu_epi32(out + 12, 0x7,
                         _mm_or_si128(_mm256_castsi256_si128(_mm256_castps_si256(high)),
                                      _mm256_castsi256_si128(elements_from<12>(sign_bits))));
-  __mmask16 settled = settled_lanes<kLookedUp == 0xFFFF>(product_low, product_high, power_index);
+  __mmask16 settled =
+      settled_lanes<kLookedUp == kEveryToken>(product_low, product_high, power_index);
   if constexpr (kLookedUp == kLastReal) {
     // Token 14's product, lane 2 of the high eight: zero, or its exponent
     // field within the binary32 normal binades (a NaN's is not).
