@@ -71,6 +71,12 @@ inline constexpr std::uint64_t kNormalBinades = 254;
 inline constexpr int kDroppedBits = kBinary64FractionBits - kBinary32FractionBits;
 inline constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << kDroppedBits) - 1;
 inline constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
+
+// Whether the positive double whose bits are `raw` lies in binary32's
+// normal range (a NaN or an infinity does not).
+constexpr bool in_normal_range(std::uint64_t raw) {
+  return (raw >> kBinary64FractionBits) - kMinNormalField < kNormalBinades;
+}
 }  // namespace binary32_fast_detail
 
 inline bool fast_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
@@ -78,7 +84,7 @@ inline bool fast_binary32(std::uint64_t w, int q, std::uint32_t& bits) {
   const double product =
       static_cast<double>(w) * kPowersOfTen[q - kMinFastExponent];
   const auto raw = std::bit_cast<std::uint64_t>(product);
-  if ((raw >> kBinary64FractionBits) - kMinNormalField < kNormalBinades) {
+  if (in_normal_range(raw)) {
     const std::uint64_t dropped = raw & kDroppedMask;
     bits = std::bit_cast<std::uint32_t>(static_cast<float>(product));
     return dropped - (kHalf - kFastMargin) > 2 * kFastMargin;
