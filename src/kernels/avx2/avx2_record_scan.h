@@ -819,9 +819,19 @@ template <unsigned kLookedUp = 0xFFFF>
                                                      12, 13, 12, 13, 14, 15, 14, 15};
   constexpr unsigned kKept = 0x13FF;
   constexpr bool kFirstKnown = (kLanes[0] | kLanes[1]) == 0;
-  constexpr bool kLastKnown = kLanes[2] == 0;
+  // A results file's form looks up token 14's power alone: the other
+  // lanes of its group need the dropped bits' check alone, and token 14
+  // is checked here, zero or in the normal range (a NaN is not).
+  constexpr bool kLastRealAlone = kLanes[2] == 0b0100;
+  constexpr bool kLastKnown = kLanes[2] == 0 || kLastRealAlone;
   const unsigned first = settled_lanes<!kFirstKnown>(product[0], product[1]);
-  const unsigned last = settled_lanes<!kLastKnown>(product[2], product[2]);
+  unsigned last = settled_lanes<!kLastKnown>(product[2], product[2]);
+  if constexpr (kLastRealAlone) {
+    using namespace binary32_fast_detail;
+    const auto bits = static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_castpd_si128(_mm256_extractf128_pd(product[2], 1))));
+    if (bits != 0 && !in_normal_range(bits)) last &= ~0x10u;  // bit 12 of `open`
+  }
   const unsigned open = ~(first | last << 8) & kKept;
   // The rare values the fast check leaves open, one at a time.
   if (open != 0) [[unlikely]] {
