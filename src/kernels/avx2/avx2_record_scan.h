@@ -283,8 +283,9 @@ MORVALDE_AVX2_TARGET inline __m256d to_double(__m256i halves) {
 
 // The powers of ten of kPowersOfTen, and after them a quiet NaN, which
 // four_powers gives for an exponent outside the table's range: its
-// product with any w is a NaN, which settled_lanes never settles, so that
-// no lane needs a range check of its own.
+// product with any w is a NaN, which settled_lanes' normal check never
+// settles, nor finish_values' own check of a results file's last real, so
+// that no lane needs a range check of its own.
 struct PowersOrNaN {
   static constexpr int kPowers = kMaxFastExponent - kMinFastExponent + 1;
   double power[kPowers + 1] = {};
@@ -340,7 +341,8 @@ MORVALDE_AVX2_TARGET inline __m256d four_products(__m256i halves, __m256d power)
 //    the table) is neither.  Without it the caller knows that every
 //    product is zero or normal, as 10^-f with f from 0 to 15 (a
 //    fraction's digits in a token of at most 16 characters) makes it for
-//    w < 10^16: zero or at least 10^-15 and below 10^16.
+//    w < 10^16: zero or at least 10^-15 and below 10^16; or it checks
+//    itself the lanes that may not be (finish_values).
 template <bool kNormalCheck>
 MORVALDE_AVX2_TARGET inline unsigned settled_lanes(__m256d a, __m256d b) {
   using namespace binary32_fast_detail;
