@@ -77,6 +77,11 @@ inline constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
 constexpr bool in_normal_range(std::uint64_t raw) {
   return (raw >> kBinary64FractionBits) - kMinNormalField < kNormalBinades;
 }
+
+// Whether the non-negative double whose bits are `raw` is zero or lies in
+// binary32's normal range: a product the vector readers settle without
+// the scalar conversion when its dropped bits allow (a NaN is neither).
+constexpr bool zero_or_normal(std::uint64_t raw) { return raw == 0 || in_normal_range(raw); }
 }  // namespace binary32_fast_detail
 
 inline bool fast_binary32(std::uint64_t w, int q, std::uint32_t& bits) {

@@ -832,7 +832,7 @@ template <unsigned kLookedUp = 0xFFFF>
     using namespace binary32_fast_detail;
     const auto bits = static_cast<std::uint64_t>(
         _mm_cvtsi128_si64(_mm_castpd_si128(_mm256_extractf128_pd(product[2], 1))));
-    if (bits != 0 && !in_normal_range(bits)) last &= ~0x10u;  // bit 12 of `open`
+    if (!zero_or_normal(bits)) last &= ~0x10u;  // bit 12 of `open`
   }
   const unsigned open = ~(first | last << 8) & kKept;
   // The rare values the fast check leaves open, one at a time.

@@ -437,7 +437,7 @@ MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
     using namespace binary32_fast_detail;
     const auto bits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(
         _mm512_extracti64x2_epi64(_mm512_castpd_si512(product_high), 1)));
-    if (bits != 0 && !in_normal_range(bits)) settled &= static_cast<__mmask16>(~(1u << 10));
+    if (!zero_or_normal(bits)) settled &= static_cast<__mmask16>(~(1u << 10));
   }
   open.lanes = ~static_cast<unsigned>(settled) & 0x7FFu;
   if (open.lanes != 0) {
