@@ -820,19 +820,20 @@ template <unsigned kLookedUp = 0xFFFF>
   static constexpr std::uint8_t kCheckedToken[16] = {4,  5,  8,  9,  6,  7,  10, 11,
                                                      12, 13, 12, 13, 14, 15, 14, 15};
   constexpr unsigned kKept = 0x13FF;
-  constexpr bool kFirstKnown = (kLanes[0] | kLanes[1]) == 0;
-  // A results file's form looks up token 14's power alone: the other
-  // lanes of its group need the dropped bits' check alone, and token 14
+  // A group whose powers are all known (the form's) needs the dropped
+  // bits' check alone.  A results file's form looks up token 14's power
+  // alone: the others of its group need that check alone too, and token 14
   // is checked here, zero or in the normal range (a NaN is not).
   constexpr bool kLastRealAlone = kLanes[2] == 0b0100;
-  constexpr bool kLastKnown = kLanes[2] == 0 || kLastRealAlone;
-  const unsigned first = settled_lanes<!kFirstKnown>(product[0], product[1]);
-  unsigned last = settled_lanes<!kLastKnown>(product[2], product[2]);
+  constexpr bool kFirstNormalCheck = (kLanes[0] | kLanes[1]) != 0;
+  constexpr bool kLastNormalCheck = kLanes[2] != 0 && !kLastRealAlone;
+  const unsigned first = settled_lanes<kFirstNormalCheck>(product[0], product[1]);
+  unsigned last = settled_lanes<kLastNormalCheck>(product[2], product[2]);
   if constexpr (kLastRealAlone) {
-    using namespace binary32_fast_detail;
     const auto bits = static_cast<std::uint64_t>(
         _mm_cvtsi128_si64(_mm_castpd_si128(_mm256_extractf128_pd(product[2], 1))));
-    if (!zero_or_normal(bits)) last &= ~0x10u;  // bit 12 of `open`
+    // Token 14 is lane a2 of settled_lanes' order: bit 4, bit 12 of `open`.
+    if (!binary32_fast_detail::zero_or_normal(bits)) last &= ~0x10u;
   }
   const unsigned open = ~(first | last << 8) & kKept;
   // The rare values the fast check leaves open, one at a time.
