@@ -296,27 +296,49 @@ struct PowersOrNaN {
 };
 inline constexpr PowersOrNaN kPowersOrNaN;
 
-// Where 10^q stands in kPowersOrNaN for the q of eight tokens, stored at
-// at[0...8): the NaN's place for a q outside [kMinFastExponent,
+// Where 10^q stands in kPowersOrNaN for the q of eight tokens, one to an
+// element: the NaN's place for a q outside [kMinFastExponent,
 // kMaxFastExponent].
-MORVALDE_AVX2_TARGET inline void power_places(__m256i q, std::uint32_t* at) {
+MORVALDE_AVX2_TARGET inline __m256i power_places(__m256i q) {
   constexpr auto kLeast = static_cast<std::uint32_t>(kMinFastExponent);
   const __m256i index = _mm256_sub_epi32(q, splat<kEveryDoubleword<kLeast>>());
   // As unsigned, below 0 wraps above the NaN's place.
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                     _mm256_min_epu32(index, splat<kEveryDoubleword<PowersOrNaN::kPowers>>()));
+  return _mm256_min_epu32(index, splat<kEveryDoubleword<PowersOrNaN::kPowers>>());
+}
+
+// The places of four tokens' powers (four elements of power_places), two
+// to a general register: pair[0] holds elements 0 (its low half) and 1,
+// pair[1] elements 2 and 3.  Moved so, by one vmovq and one vpextrq (three
+// micro-operations), and split by shifts in the general registers, they
+// spare the vector units the vmovd and three vpextrd (seven) by which GCC
+// (12) moves them one at a time, stored to an array and read back: the
+// kernel took 0.979 (scientific) and 0.983 (shortest) of its time so, 0.99
+// to 1.00 on the benchmark's other styles (AMD Zen 5).
+struct PlacePairs {
+  std::uint64_t pair[2];
+};
+MORVALDE_AVX2_TARGET inline PlacePairs place_pairs(__m128i places) {
+  return {{static_cast<std::uint64_t>(_mm_cvtsi128_si64(places)),
+           static_cast<std::uint64_t>(_mm_extract_epi64(places, 1))}};
+}
+
+// Element `lane` (0 to 3) of the places that `p` holds.
+inline std::uint32_t place_of(const PlacePairs& p, int lane) {
+  return static_cast<std::uint32_t>(p.pair[lane / 2] >> (32 * (lane % 2)));
 }
 
 // 10^q in four lanes, for the products that settled_lanes checks, from the
-// places of four tokens' powers (power_places): a NaN in the lanes whose q
+// places of four tokens' powers (place_pairs): a NaN in the lanes whose q
 // is outside [kMinFastExponent, kMaxFastExponent].
-MORVALDE_AVX2_TARGET inline __m256d four_powers(const std::uint32_t* at) {
+MORVALDE_AVX2_TARGET inline __m256d four_powers(const PlacePairs& at) {
   // The four powers by four loads, not a gather: the reader took 3% to 7%
   // less time so on AMD Zen 5, and Intel processors whose microcode guards
   // gathers (against gather data sampling) run them slower still.
   const double* const power = kPowersOrNaN.power;
-  const __m128d low = _mm_loadh_pd(_mm_load_sd(&power[at[0]]), &power[at[1]]);
-  const __m128d high = _mm_loadh_pd(_mm_load_sd(&power[at[2]]), &power[at[3]]);
+  const __m128d low =
+      _mm_loadh_pd(_mm_load_sd(&power[place_of(at, 0)]), &power[place_of(at, 1)]);
+  const __m128d high =
+      _mm_loadh_pd(_mm_load_sd(&power[place_of(at, 2)]), &power[place_of(at, 3)]);
   return _mm256_set_m128d(high, low);
 }
 
@@ -719,25 +741,26 @@ inline constexpr MantissaControls kMantissaControls;
   return _mm256_testz_si256(refused, refused);
 }
 
-// The powers of ten of group g of four tokens (tokens 4 + 4g to 7 + 4g),
-// for four_products: those of the lanes set in kLanes looked up from their
-// places `at` (as power_places stores them), the others taken from
-// known[g] (read only when kLanes is not 0xF).  The readers' kinds look up
-// no lane, every lane, or one: the last real of a results file's form,
-// whose power is loaded alone, where four loads and their places took 7
-// instructions more: the kernel took 0.97 to 1.00 of its time so on such
-// records (AMD Zen 5).
+// The powers of ten of group g of four tokens (tokens 4 + 4g to 7 + 4g), for
+// four_products: those of the lanes set in kLanes looked up from their
+// places, the group's four elements of power_places in `places`, the others
+// taken from known[g] (read only when kLanes is not 0xF).  The readers'
+// kinds look up no lane, every lane, or one: the last real of a results
+// file's form, whose power is loaded alone, where four loads and their
+// places took 7 instructions more: the kernel took 0.97 to 1.00 of its time
+// so on such records (AMD Zen 5).
 template <unsigned kLanes>
 MORVALDE_AVX2_TARGET inline __m256d group_powers(const __m256d* known, int g,
-                                                 const std::uint32_t* at) {
+                                                 __m128i places) {
   static_assert(kLanes == 0 || kLanes == 0xF || std::has_single_bit(kLanes),
                 "a group looks up none, all or one of its lanes");
   if constexpr (kLanes == 0) {
     return known[g];
   } else if constexpr (kLanes == 0xF) {
-    return four_powers(at);
+    return four_powers(place_pairs(places));
   } else {
-    const double* const power = &kPowersOrNaN.power[at[std::countr_zero(kLanes)]];
+    const double* const power =
+        &kPowersOrNaN.power[place_of(place_pairs(places), std::countr_zero(kLanes))];
     return _mm256_blend_pd(known[g], _mm256_broadcast_sd(power), kLanes);
   }
 }
@@ -790,16 +813,17 @@ template <unsigned kLookedUp = 0xFFFF>
   }
   #pragma GCC unroll 8
   for (int h = 0; h < 2; ++h) exponent[h] = _mm256_sub_epi32(exponent[h], fraction[h]);
-  // The places of the powers that are looked up, tokens 0 to 15, each
-  // found once for eight tokens.
-  alignas(32) std::uint32_t power_at[16];
+  // The places of the powers that are looked up, tokens 0 to 7 and 8 to
+  // 15, each found once for eight tokens (zero where none is looked up).
   constexpr unsigned kLanes[3] = {kLookedUp >> 4 & 0xF, kLookedUp >> 8 & 0xF,
                                   kLookedUp >> 12 & 0xF};
-  if constexpr (kLanes[0] != 0) power_places(exponent[0], power_at);
-  if constexpr ((kLanes[1] | kLanes[2]) != 0) power_places(exponent[1], power_at + 8);
-  const __m256d powers[3] = {group_powers<kLanes[0]>(known_powers, 0, power_at + 4),
-                             group_powers<kLanes[1]>(known_powers, 1, power_at + 8),
-                             group_powers<kLanes[2]>(known_powers, 2, power_at + 12)};
+  __m256i places[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+  if constexpr (kLanes[0] != 0) places[0] = power_places(exponent[0]);
+  if constexpr ((kLanes[1] | kLanes[2]) != 0) places[1] = power_places(exponent[1]);
+  const __m256d powers[3] = {
+      group_powers<kLanes[0]>(known_powers, 0, _mm256_extracti128_si256(places[0], 1)),
+      group_powers<kLanes[1]>(known_powers, 1, _mm256_castsi256_si128(places[1])),
+      group_powers<kLanes[2]>(known_powers, 2, _mm256_extracti128_si256(places[1], 1))};
   const __m128i signs_of[3] = {_mm256_extracti128_si256(sign_bits[0], 1),
                                _mm256_castsi256_si128(sign_bits[1]),
                                _mm256_extracti128_si256(sign_bits[1], 1)};
