@@ -3,25 +3,19 @@
 // morvalde does, and writes `output-bytes` zero bytes to the output in
 // blocks of 128 KiB, spread over the reading as a conversion's output is.
 // Its time is what the kernel's copying alone costs a run: the floor under
-// any converter that reads and writes these files.  The output's blocks
-// are reserved ahead of the writes as morvalde reserves them
-// (block_reservation.h); with `plain` they are not, as a converter that
-// only writes gets them.
+// any converter that reads and writes these files.
 //
-//   io_only <input> <output> <output-bytes> [plain]
+//   io_only <input> <output> <output-bytes>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#include "streams/block_reservation.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fputs("usage: io_only <input> <output> <output-bytes> [plain]\n", stderr);
+    std::fputs("usage: io_only <input> <output> <output-bytes>\n", stderr);
     return 1;
   }
   constexpr std::size_t kBlock = std::size_t{128} << 10;
@@ -34,8 +28,6 @@ int main(int argc, char** argv) {
   }
   const double input_bytes = static_cast<double>(status.st_size);
   const double output_bytes = std::strtod(argv[3], nullptr);
-  morvalde::BlockReservation reservation;
-  if (argc < 5 || std::strcmp(argv[4], "plain") != 0) reservation.start(out);
   // Both buffers page-aligned: blocks this large that malloc gives (as a
   // std::vector's) start 16 bytes past a page boundary, and the kernel's
   // copies to and from such a buffer can be slower, by up to twice on some
@@ -56,8 +48,6 @@ int main(int argc, char** argv) {
     const double due = got == 0 ? output_bytes : output_bytes * read_so_far / input_bytes;
     while (written < due && (due - written >= kBlock || got == 0)) {
       const std::size_t n = due - written < kBlock ? static_cast<std::size_t>(due - written) : kBlock;
-      // As morvalde, the last, short write reserves nothing.
-      if (n == kBlock) reservation.before_writing(static_cast<std::uint64_t>(written) + n);
       if (::write(out, output, n) != static_cast<ssize_t>(n)) {
         std::perror("io_only: write");
         return 2;
@@ -66,6 +56,5 @@ int main(int argc, char** argv) {
     }
     if (got == 0) break;
   }
-  reservation.finish();
   return ::close(out) == 0 && ::close(in) == 0 ? 0 : 2;
 }

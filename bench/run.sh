@@ -6,10 +6,6 @@
 # same number of bytes written, nothing converted) on each file side by
 # side and prints a table of medians.
 #
-# io_only reserves the output's blocks ahead of its writes where morvalde
-# does (ext4); plain_io_s is its time writing without, as the stdio
-# converter writes.
-#
 # morvalde, the stdio converter and io_only are timed writing a new output
 # file, the one of the run before deleted first and outside the timing, as
 # a conversion usually writes.  morvalde and the stdio converter are also
@@ -46,8 +42,8 @@ measure() { "$build/bench/time_run" "$@"; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 echo "kernels up to: $kernel"
-printf '%-11s %8s %10s %12s %12s %18s %12s %10s %12s %12s %10s\n' style MB/s morvalde_s baseline_s \
-  vs_baseline overwrite_vs_base vs_wc_l io_only_s plain_io_s io_vs_base peak_KiB
+printf '%-11s %8s %10s %12s %12s %18s %12s %10s %12s %10s\n' style MB/s morvalde_s baseline_s vs_baseline \
+  overwrite_vs_base vs_wc_l io_only_s io_vs_base peak_KiB
 for style in $styles; do
   input="$data/$style.txt"
   [ -f "$input" ] && [ "$(stat -c %s "$input")" -ge $(( mb * 1000000 )) ] ||
@@ -70,8 +66,6 @@ for style in $styles; do
     measure "$data/w.log" wc -l "$input"
     rm -f "$data/io_only.bin"
     measure "$data/i.log" "$build/bench/io_only" "$input" "$data/io_only.bin" "$output_bytes"
-    rm -f "$data/io_only.bin"
-    measure "$data/p.log" "$build/bench/io_only" "$input" "$data/io_only.bin" "$output_bytes" plain
   done
   m=$(cut -d' ' -f1 "$data/m.log" | median)
   b=$(cut -d' ' -f1 "$data/b.log" | median)
@@ -79,11 +73,10 @@ for style in $styles; do
   bo=$(cut -d' ' -f1 "$data/bo.log" | median)
   w=$(cut -d' ' -f1 "$data/w.log" | median)
   i=$(cut -d' ' -f1 "$data/i.log" | median)
-  p=$(cut -d' ' -f1 "$data/p.log" | median)
   rss=$(cut -d' ' -f2 "$data/m.log" "$data/mo.log" | sort -n | tail -1)
   bytes=$(stat -c %s "$input")
-  awk -v s="$style" -v m="$m" -v b="$b" -v mo="$mo" -v bo="$bo" -v w="$w" -v i="$i" -v p="$p" -v r="$rss" \
+  awk -v s="$style" -v m="$m" -v b="$b" -v mo="$mo" -v bo="$bo" -v w="$w" -v i="$i" -v r="$rss" \
     -v n="$bytes" 'BEGIN {
-    printf "%-11s %8.0f %10.3f %12.3f %12.3f %18.3f %12.2f %10.3f %12.3f %12.3f %10d\n",
-      s, n / m / 1e6, m, b, m / b, mo / bo, m / w, i, p, i / b, r }'
+    printf "%-11s %8.0f %10.3f %12.3f %12.3f %18.3f %12.2f %10.3f %12.3f %10d\n",
+      s, n / m / 1e6, m, b, m / b, mo / bo, m / w, i, i / b, r }'
 done

@@ -24,16 +24,10 @@ void OutputStream::attach(std::FILE* file) {
   file_ = file;
   // The buffer here replaces the stream's own.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-#ifdef MORVALDE_POSIX_IO
-  reservation_.start(fileno(file_));
-#endif
 }
 
 void OutputStream::write_blocks() {
   const std::size_t whole = used_ / block_size_ * block_size_;
-  // The last write, at the close, reserves nothing: a small output makes
-  // no reservation at all.  Nor does a write after a failed one.
-  if (error_ == 0) reservation_.before_writing(written_ + whole);
   write_out(buffer_.get(), whole);
   used_ -= whole;
   std::memmove(buffer_.get(), buffer_.get() + whole, used_);
@@ -46,7 +40,6 @@ bool OutputStream::flush() {
 }
 
 bool OutputStream::write_out(const unsigned char* data, std::size_t left) {
-  written_ += left;
 #ifdef MORVALDE_POSIX_IO
   // Straight to the descriptor where there is one: write(2) says exactly how
   // much it wrote, so a short or interrupted write is simply continued.
@@ -77,7 +70,6 @@ bool OutputStream::write_out(const unsigned char* data, std::size_t left) {
 
 bool OutputStream::close() {
   flush();
-  reservation_.finish();
   if (file_ != nullptr) {
     if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
     file_ = nullptr;

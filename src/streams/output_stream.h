@@ -6,17 +6,12 @@
 // ends on page boundaries of the file.  The kernel can then keep the
 // file's cache in large pages, which costs less to fill, write back and
 // free than single pages: writing 39 MB in blocks of 128 KiB took 7% less
-// time than in blocks of whole entries, on Linux 6.18 with ext4.  Where it
-// makes the writing cheaper, the file's blocks are reserved ahead of the
-// writes (block_reservation.h).
+// time than in blocks of whole entries, on Linux 6.18 with ext4.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
-
-#include "streams/block_reservation.h"
 
 namespace morvalde {
 
@@ -56,9 +51,8 @@ class OutputStream {
 
   // Writes all that was claimed.  Returns false if any write has failed.
   bool flush();
-  // Writes all that was claimed, gives back the blocks reserved past the
-  // file's end and closes the file.  Returns false if any write, or the
-  // close, has failed.
+  // Writes all that was claimed and closes the file.  Returns false if any
+  // write, or the close, has failed.
   bool close();
 
   // The errno of the first failed write or close, or 0.
@@ -76,8 +70,6 @@ class OutputStream {
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
   int error_ = 0;
-  BlockReservation reservation_;
-  std::uint64_t written_ = 0;  // bytes handed to write_out
 };
 
 }  // namespace morvalde
