@@ -23,7 +23,7 @@
 #include "kernels/kernel.h"
 #include "kernels/record_layout.h"
 #include "kernels/record_tokens.h"
-#include "record/result_record.h"
+#include "record/entry_layout.h"
 #include "streams/output_stream.h"
 
 namespace morvalde {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "number/decimal_to_binary32.h"
-#include "record/result_record.h"
+#include "record/entry_layout.h"
 #include "streams/input_stream.h"
 #include "streams/output_stream.h"
 #include "tokens/token_scan.h"
