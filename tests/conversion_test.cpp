@@ -21,22 +21,8 @@ const std::string kSecondEntry = entry_of(
     {1, 2, 3, 4, 0x3F800000, 0x40000000, 0x40400000, 0x40800000, 0x40A00000,
      0x40C00000, 0x40E00000, 0x41000000, 0x41100000, 0x41200000, 0x41300000});
 
-struct ConversionCase {
-  std::string name;
-  std::string text;
-  std::string expected;
-};
-
 // Each suite runs once per kernel; the conversion must not depend on it.
-class Conversion : public EveryKernel {
- protected:
-  void check(const std::vector<ConversionCase>& cases) const {
-    for (const auto& c : cases)
-      for (std::size_t block : kBlockSizes)
-        EXPECT_EQ(hex(convert_text(c.text, block, kernel())), hex(c.expected))
-            << c.name << ", block size " << block;
-  }
-};
+class Conversion : public EveryKernel {};
 MORVALDE_FOR_EVERY_KERNEL(Conversion);
 
 TEST_P(Conversion, WhichRecordsAreWritten) {
@@ -86,7 +72,7 @@ TEST_P(Conversion, UnreadableFieldCostsItsRecordOnly) {
   }
   ASSERT_EQ(second.size(), 15u);
   const std::string header = "h\n";
-  std::vector<ConversionCase> cases;
+  std::vector<Case> cases;
   for (const std::string& word : unreadable)
     for (const int field : {0, 7, 14})
       for (const bool three_lines : {false, true}) {
@@ -115,7 +101,7 @@ TEST_P(Conversion, UnreadableFieldCostsItsRecordOnly) {
 // read takes: its rest begins no record, and the records after it read as
 // usual.
 TEST_P(Conversion, LongTextHeaderCostsOnlyItself) {
-  std::vector<ConversionCase> cases;
+  std::vector<Case> cases;
   for (const std::size_t length : {1030, 1100, 2047, 4096, 5000}) {
     std::string header;
     for (int column = 0; header.size() < length; ++column)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernels/kernel.h"
+#include "test_support.h"
 
 namespace morvalde {
 // Test names and messages show a kernel by its name.
@@ -26,6 +27,20 @@ class EveryKernel : public ::testing::TestWithParam<const Kernel*> {
                    << " kernel";
   }
   const Kernel& kernel() const { return *GetParam(); }
+
+  // Converts each case's text through this kernel at every block size of
+  // kBlockSizes and expects its entries.
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string expected;
+  };
+  void check(const std::vector<Case>& cases) const {
+    for (const auto& c : cases)
+      for (std::size_t block : kBlockSizes)
+        EXPECT_EQ(hex(convert_text(c.text, block, kernel())), hex(c.expected))
+            << c.name << ", block size " << block;
+  }
 };
 
 inline std::vector<const Kernel*> every_kernel() {

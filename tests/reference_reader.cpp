@@ -8,10 +8,34 @@
 namespace morvalde::testing {
 namespace {
 
+// A file that begins with a UTF-16 byte order mark, as the characters its
+// units stand for: those below 128 as themselves, all others and a last
+// odd byte as 0x80, a character of no token and no white space.
+std::string characters_of(const std::string& file) {
+  if (file.size() < 2) return file;
+  const auto b0 = static_cast<unsigned char>(file[0]), b1 = static_cast<unsigned char>(file[1]);
+  const bool little = b0 == 0xFF && b1 == 0xFE, big = b0 == 0xFE && b1 == 0xFF;
+  if (!little && !big) return file;
+  std::string text;
+  for (std::size_t i = 2; i < file.size(); i += 2) {
+    if (i + 1 == file.size()) {
+      text += '\x80';
+      break;
+    }
+    const unsigned first = static_cast<unsigned char>(file[i]);
+    const unsigned second = static_cast<unsigned char>(file[i + 1]);
+    const unsigned unit = little ? second << 8 | first : first << 8 | second;
+    text += unit < 128 ? static_cast<char>(unit) : '\x80';
+  }
+  return text;
+}
+
 class Reader {
  public:
-  // The input ends at the first 0x1A byte.
-  explicit Reader(const std::string& text) : text_(text.substr(0, text.find('\x1A'))) {}
+  // The input ends at the first 0x1A character.
+  explicit Reader(const std::string& file) : text_(characters_of(file)) {
+    text_ = text_.substr(0, text_.find('\x1A'));
+  }
 
   bool end() const { return end_; }
 
@@ -60,6 +84,32 @@ class Reader {
   void discard_line() {
     while (peek() >= 0 && peek() != '\n') take();
   }
+  void seek(std::size_t at) { at_ = at; }
+  // Where the token of the last field read began, after its white space.
+  std::size_t token_start() const { return token_start_; }
+
+  // The line rule: the start of the first line after the one holding the
+  // character at `spoil` that has exactly fifteen words, if that line ends
+  // (its line feed, or its last character at the end of the input) within
+  // 8192 characters after the spoil, a CR LF pair counting as one; npos
+  // otherwise.
+  std::size_t record_line_after(std::size_t spoil) const {
+    const std::size_t spoil_line_end = text_.find('\n', spoil);
+    if (spoil_line_end == std::string::npos) return std::string::npos;
+    for (std::size_t start = spoil_line_end + 1; start < text_.size();) {
+      const std::size_t line_feed = text_.find('\n', start);
+      const std::size_t last = line_feed == std::string::npos ? text_.size() - 1 : line_feed;
+      if (words_in(start, last + 1) == 15) {
+        std::size_t characters = 0;
+        for (std::size_t i = spoil + 1; i <= last; ++i)
+          if (!(text_[i] == '\r' && i + 1 <= last && text_[i + 1] == '\n')) ++characters;
+        return characters <= 8192 ? start : std::string::npos;
+      }
+      if (line_feed == std::string::npos) break;
+      start = line_feed + 1;
+    }
+    return std::string::npos;
+  }
 
   static bool space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
   static bool digit(int c) { return c >= '0' && c <= '9'; }
@@ -75,6 +125,7 @@ class Reader {
 
   int integer(std::uint32_t& value) {
     if (!skip()) return -1;
+    token_start_ = at_;
     bool negative = false;
     if (peek() == '+' || peek() == '-') {
       negative = peek() == '-';
@@ -96,6 +147,7 @@ class Reader {
 
   int real(std::uint32_t& value) {
     if (!skip()) return -1;
+    token_start_ = at_;
     std::string token;
     if (peek() == '+' || peek() == '-') {
       token += static_cast<char>(peek());
@@ -140,6 +192,7 @@ class Reader {
  private:
   std::string text_;
   std::size_t at_ = 0;
+  std::size_t token_start_ = 0;
   bool end_ = false;
 };
 
@@ -159,19 +212,25 @@ std::string reference_conversion(const std::string& text) {
     const std::size_t start = reader.at();
     int tally = 0;
     bool spoiled = false;
+    std::size_t spoil = 0;  // the character that spoiled the pass
     for (int i = 0; i < 15 && !spoiled; ++i) {
       const int result = i < 4 ? reader.integer(fields[i]) : reader.real(fields[i]);
       spoiled = result == 0;
+      spoil = reader.token_start();
       tally += result;
     }
     if (!spoiled && tally == 15) {
       const int c = reader.look();
       spoiled = !(c < 0 || Reader::space(c) || c == '+' || c == '-' || Reader::digit(c));
+      spoil = reader.at();
     }
     if (spoiled) {
       reader.discard();  // the rest of the word the pass stopped in
       if (first && header_cut && !reader.line_feed_in(header_end, reader.at())) {
         reader.discard_line();
+      } else if (const std::size_t line = reader.record_line_after(spoil);
+                 line != std::string::npos) {
+        reader.seek(line);
       } else {
         for (int words = reader.words_in(start, reader.at()); words < 15 && reader.skip(); ++words)
           reader.discard();

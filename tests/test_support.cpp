@@ -45,6 +45,7 @@ std::string convert_text(const std::string& text, std::size_t block_size,
   std::FILE* out = temporary_file();
   {
     InputStream input(in, block_size);
+    input.begin();  // as the program does: UTF-16 is read as its characters
     OutputStream output(out, 4096);
     ResultTextReader reader(input, kernel);
     char line[kLineBufferSize];

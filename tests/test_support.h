@@ -25,7 +25,8 @@ std::FILE* temporary_file();
 std::FILE* file_holding(const std::string& bytes);
 
 // The whole conversion (header read, passes, entries) of `text`, the fast
-// path with `kernel`.
+// path with `kernel`, the input begun as the program begins it (a UTF-16
+// byte order mark makes it UTF-16; zero bytes are not refused here).
 std::string convert_text(const std::string& text,
                          std::size_t block_size = InputStream::kDefaultBlockSize,
                          const Kernel& kernel = best_kernel());

@@ -222,29 +222,37 @@ bool ResultTextReader::read_record(ResultRecord& record) {
     } else if (words == 0) {
       words = 1;
     }
+    // Where the read's token begins: the spoiling character if it fails.
+    const std::uint64_t start = skip_white_space() < 0 ? 0 : input_.offset();
     const int result = read_field_of(record, i);
     if (result < 0) break;  // the input has ended: every later read gives -1 too
     if (result == 0) {
       // The read has discarded the rest of its word.
-      discard_spoiled_pass(words);
+      discard_spoiled_pass(words, start);
       return false;
     }
     tally += result;
   }
   const bool complete = tally == kFieldsPerRecord;
   if (complete && !may_follow_record(look())) {
+    const std::uint64_t glued = input_.offset();
     discard_token();
-    discard_spoiled_pass(words);
+    discard_spoiled_pass(words, glued);
     return false;
   }
   on_header_line_ = false;
   return complete;
 }
 
-void ResultTextReader::discard_spoiled_pass(int words) {
+void ResultTextReader::discard_spoiled_pass(int words, std::uint64_t spoil) {
   if (on_header_line_) {
     on_header_line_ = false;
     discard_line();
+    return;
+  }
+  if (const std::uint64_t line = line_finder_.line_after(input_, spoil);
+      line != RecordLineFinder::kNone) {
+    input_.advance_to(input_.at_offset(line));
     return;
   }
   for (; words < kFieldsPerRecord; ++words) {

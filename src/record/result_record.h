@@ -2,13 +2,13 @@
 // file is read into it, and its 60-byte binary entry.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "kernels/kernel.h"
+#include "record/entry_layout.h"
+#include "record/record_line_finder.h"
 #include "streams/input_stream.h"
 
 namespace morvalde {
@@ -27,25 +27,8 @@ struct ResultRecord {
   float tail[2] = {};
 };
 
-inline constexpr int kFieldsPerRecord = 15;
-
-// One entry of the binary results file: the fifteen values in record order,
-// 4 bytes each, little-endian, bit for bit.
-inline constexpr std::size_t kEntrySize = 60;
+// Its 60-byte entry (the layout in entry_layout.h).
 void encode_entry(const ResultRecord& record, unsigned char* entry);
-// The same from the fifteen values' bit patterns in record order.  Inline:
-// the SSE4.2 and portable kernels store every entry through it.
-inline void store_entry(const std::uint32_t (&values)[kFieldsPerRecord], unsigned char* entry) {
-  // On a little-endian processor the values are already in the entry's
-  // byte order: one copy of 60 bytes.
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(entry, values, kEntrySize);
-  } else {
-    for (int i = 0; i < kFieldsPerRecord; ++i)
-      for (int b = 0; b < 4; ++b)
-        entry[4 * i + b] = static_cast<unsigned char>(values[i] >> (8 * b));
-  }
-}
 
 // The header read is given this limit, as a line read into a 1024-byte line
 // buffer would be: it takes at most 1022 characters, the last place holding
@@ -98,13 +81,23 @@ class ResultTextReader {
   // integer may be glued on.  Such text ("1.#INF00", "1,5", "1.0D+05")
   // begins with a readable number, so reading on field by field would put
   // every later record one token off.  A spoiled pass instead stops
-  // reading fields and discards words (runs of characters other than white
-  // space) until it has covered fifteen, counted from the word in which it
-  // began: with records of fifteen words each, the usual layout, the
-  // unreadable field then costs its own record and no other.  The first
-  // pass after a header line cut at the limit, spoiled while still on that
-  // line, discards the rest of the line instead: a long header of column
-  // names costs only itself.
+  // reading fields and discards text up to where the next record should
+  // begin, by the first of these rules that applies:
+  //  - the first pass after a header line cut at the limit, spoiled while
+  //    still on that line, discards the rest of the line: a long header of
+  //    column names costs only itself;
+  //  - the line rule (record_line_finder.h): when a line after the one
+  //    holding the spoiling character has exactly fifteen words and the
+  //    first such line ends within 8192 characters of it, everything up to
+  //    that line is discarded, so that with records one to a line an odd
+  //    line costs only itself;
+  //  - otherwise words (runs of characters other than white space) are
+  //    discarded until fifteen are covered, counted from the word in which
+  //    the pass began: with records of fifteen words spread over lines, an
+  //    unreadable field then costs its own record and no other.
+  // The spoiling character is the first that the failed field read met
+  // after white space (a sign included), or the one glued to the fifteenth
+  // token.
   bool read_record(ResultRecord& record);
 
   // The fast path: passes over records that lie whole in the buffer and
@@ -147,8 +140,9 @@ class ResultTextReader {
   // Discards characters up to the next line feed or the end of the input.
   void discard_line();
   // Discards the rest of a spoiled pass (see read_record), which stands in
-  // its word number `words`, counted from 1.
-  void discard_spoiled_pass(int words);
+  // its word number `words`, counted from 1, and was spoiled by the
+  // character at offset `spoil`.
+  void discard_spoiled_pass(int words, std::uint64_t spoil);
   // The field read of field i of the record, in record order.
   int read_field_of(ResultRecord& record, int i);
 
@@ -179,6 +173,8 @@ class ResultTextReader {
   std::unique_ptr<std::uint32_t[]> token_edges_;
   // The kernel's memory from one stretch to the next.
   StretchMemory stretch_memory_;
+  // The line rule's look ahead, which remembers what it saw.
+  RecordLineFinder line_finder_;
 };
 
 // The conversion proper: reads the header line into `line` (at least

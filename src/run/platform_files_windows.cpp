@@ -66,8 +66,24 @@ std::vector<std::string> command_line_arguments(int, char**) {
   return arguments;
 }
 
+void report_write_signals_as_errors() {}  // a failed write raises no signal here
+
 std::FILE* open_file(const std::string& path, const char* mode) {
   return _wfopen(wide(path).c_str(), wide(mode).c_str());
+}
+
+// Opening a named pipe does not wait for its other end here.
+std::FILE* open_input(const std::string& path) { return open_file(path, "rb"); }
+
+bool await_input(std::FILE*) { return true; }
+
+std::size_t input_block_size(std::FILE*, std::size_t usual) { return usual; }
+
+// The console alone: the null device is a character device too, which
+// _isatty would count.
+bool is_terminal(std::FILE* file) {
+  DWORD mode;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &mode) != 0;
 }
 
 bool is_same_file(std::FILE* opened, const std::string& path) {
