@@ -3,6 +3,7 @@
 // whose tokens and CR LF pairs straddle the read blocks (of 128 KiB).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +156,52 @@ TEST_F(CommandLine, FailuresSayWhatAndWhy) {
   }
 }
 
+// The arguments typed the wrong way round: the binary results file, whose
+// first entries hold zero bytes, is refused as input, and the text results
+// file named as output is left byte for byte as it was.  A file with a
+// zero byte only past its first 4096 bytes is read as text.
+TEST_F(CommandLine, RefusesAnInputThatIsNotText) {
+  const std::string text = "header\n" + kExample + "\n";
+  write_file(path("results.txt"), text);
+  ASSERT_EQ(run("results.txt results.bin").status, 0);
+  const std::string entries = read_file(path("results.bin"));
+  const Outcome swapped = run("results.bin results.txt");
+  EXPECT_EQ(swapped.status, 2);
+  EXPECT_EQ(swapped.out, kBanner + "morvalde: not a text results file 'results.bin': it holds zero "
+                                   "bytes (are the two paths in the right order?)\n");
+  EXPECT_EQ(read_file(path("results.txt")), text);
+  EXPECT_EQ(read_file(path("results.bin")), entries);
+  // Through a pipe, too, and with the zero as the 4096th byte.
+  write_file(path("late-zero.txt"), std::string(4095, 'h') + std::string(1, '\0') + "\n" + kExample + "\n");
+  EXPECT_EQ(shell("cat late-zero.txt | $M /dev/stdin out.bin").status, 2);
+  EXPECT_FALSE(fs::exists(path("out.bin")));
+  write_file(path("later-zero.txt"), std::string(4096, 'h') + std::string(1, '\0') + "\n" + kExample + "\n");
+  EXPECT_EQ(run("later-zero.txt out.bin").status, 0);
+  EXPECT_EQ(hex(read_file(path("out.bin"))), kExampleHex);
+}
+
+// Windows PowerShell 5.1 writes UTF-16 with a byte order mark and CR LF.
+TEST_F(CommandLine, ReadsUtf16) {
+  const std::string text = "header \xC2\xB5m\r\n" + kExample + "\r\n";
+  std::string little = "\xFF\xFE", big = "\xFE\xFF";
+  for (unsigned char c : text) {
+    // The header's UTF-8 \xC2\xB5 (a micro sign) as one unit, U+00B5.
+    if (c == 0xC2) continue;
+    little += static_cast<char>(c);
+    little += '\0';
+    big += '\0';
+    big += static_cast<char>(c);
+  }
+  write_file(path("little.txt"), little);
+  write_file(path("big.txt"), big);
+  for (const std::string name : {"little.txt", "big.txt"}) {
+    const Outcome r = run(name + " out.bin");
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.out, kBanner) << name;
+    EXPECT_EQ(hex(read_file(path("out.bin"))), kExampleHex) << name;
+  }
+}
+
 // An input that fails at its first read, and a run that cannot have its
 // buffers, leave an old output as it was.
 TEST_F(CommandLine, FailureBeforeConvertingKeepsTheOldOutput) {
@@ -208,6 +255,65 @@ TEST_F(CommandLine, RefusesStandardOutputAsOutput) {
     EXPECT_EQ(r.out, kBanner + "morvalde: output and standard output are the same file '" + out + "'\n");
   }
   EXPECT_EQ(shell("$M in.txt /dev/null > /dev/null").status, 0);
+}
+
+// A FIFO is opened without waiting for a writer, so that the same FIFO as
+// output is refused at once; a FIFO whose writer comes later is waited
+// for, and so is its data.
+TEST_F(CommandLine, FifoInputWaitsForItsWriterOnlyWhenReadFrom) {
+  write_file(path("in.txt"), "header\n" + kExample + "\n");
+  write_file(path("keep.bin"), "earlier results");
+  const Outcome same = shell("mkfifo ff && timeout 20 $M ff ff");
+  EXPECT_EQ(same.status, 2);
+  EXPECT_EQ(same.out, kBanner + "morvalde: input and output are the same file 'ff'\n");
+  const Outcome later = shell(
+      "mkfifo late && { timeout 20 $M late out.bin & } && sleep 0.3 && "
+      "{ head -c 10 in.txt; sleep 0.3; tail -c +11 in.txt; } > late; wait $!");
+  EXPECT_EQ(later.status, 0);
+  EXPECT_EQ(later.out, kBanner);
+  EXPECT_EQ(hex(read_file(path("out.bin"))), kExampleHex);
+}
+
+// Entries are not written to a terminal.
+TEST_F(CommandLine, RefusesATerminalAsOutput) {
+  write_file(path("in.txt"), "header\n" + kExample + "\n");
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string name = ptsname(terminal);
+  const Outcome r = run("in.txt " + name);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, kBanner + "morvalde: output '" + name + "' is a terminal\n");
+  // Nothing reached the terminal.
+  fcntl(terminal, F_SETFL, O_NONBLOCK);
+  char byte;
+  EXPECT_LT(read(terminal, &byte, 1), 1);
+  close(terminal);
+}
+
+// Faults of the system that writes take: each ends the run with a message
+// or, where only the messages are lost, converts in full; never a signal.
+TEST_F(CommandLine, WriteFaultsAreReportedNotSignalled) {
+  std::string text = "header\n";
+  for (int i = 0; i < 5000; ++i) text += kExample + "\n";
+  write_file(path("in.txt"), text);
+  // Standard output a pipe whose reader has gone: the messages are lost,
+  // the conversion is whole.
+  const Outcome gone = shell(
+      "mkfifo messages && exec 4<>messages 5>messages 4<&- && $M in.txt out.bin >&5; "
+      "echo $? > status");
+  EXPECT_EQ(read_file(path("status")), "0\n");
+  EXPECT_EQ(fs::file_size(path("out.bin")), 5000u * 60);
+  // An output FIFO whose reader quits early.
+  const Outcome quit = shell(
+      "mkfifo fifo && { head -c 100 fifo > /dev/null & } && timeout 20 $M in.txt fifo; s=$?; wait; exit $s");
+  EXPECT_EQ(quit.status, 2);
+  EXPECT_EQ(quit.out, kBanner + "morvalde: error writing 'fifo': Broken pipe\n");
+  // A file size limit below the output's size.
+  const Outcome limit = shell("ulimit -f 1 && $M in.txt big.bin");
+  EXPECT_EQ(limit.status, 2);
+  EXPECT_EQ(limit.out, kBanner + "morvalde: error writing 'big.bin': File too large\n");
 }
 
 TEST_F(CommandLine, PipesInAndOut) {

@@ -132,6 +132,32 @@ TEST_P(Conversion, LineEnds) {
   });
 }
 
+// A UTF-16 file, as Windows PowerShell writes with `>`, converts as the
+// same text in ASCII would: its units below 128 are those characters, the
+// others characters of no token (here in the header, a units line and a
+// number), the header limit counts characters, and the unit 0x001A ends
+// the input.
+TEST_P(Conversion, Utf16ConvertsAsItsText) {
+  const std::string units = "[-] [-] [-] [-] [MPa] [MPa] [MPa] [\xB5m] [\xB5m] [\xB5m] [J]";
+  const std::string texts[] = {
+      "header\n" + kExample + "\n" + kSecond + "\n",
+      "header\r\n" + kExample + "\r\n" + units + "\r\n" + kSecond + "\r\n",
+      "h\n" + kExample + "\n1 2 3 4 1 2 \xB5" "3 4 5 6 7 8 9 10 11\n" + kSecond + "\n",
+      std::string(1022, 'h') + "\n" + kExample + "\n",
+      std::string(1030, 'h') + "1 2 3 4 1 2 3 4 5 6 7 8 9 10 11\n" + kExample + "\n",
+      "h\n" + kExample + "\n" + kSecond + "\x1A" + kExample + "\n",
+      "h\n" + kExample + "\n" + kSecond,
+  };
+  std::vector<Case> cases;
+  for (const std::string& text : texts) {
+    const std::string expected = reference_conversion(text);
+    EXPECT_EQ(hex(convert_text(text, InputStream::kDefaultBlockSize, kernel())), hex(expected));
+    cases.push_back({"little-endian: " + text.substr(0, 40), utf16_of(text, false), expected});
+    cases.push_back({"big-endian: " + text.substr(0, 40), utf16_of(text, true), expected});
+  }
+  check(cases);
+}
+
 TEST_P(Conversion, HeaderLimit) {
   const std::string long_1022(1022, 'h');
   check({

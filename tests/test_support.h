@@ -40,6 +40,9 @@ std::vector<std::uint32_t> read_reals(
 // The 60-byte entry for fifteen values given as bit patterns.
 std::string entry_of(const std::vector<std::uint32_t>& patterns);
 
+// `text` as a UTF-16 file with its byte order mark, each byte one unit.
+std::string utf16_of(const std::string& text, bool big_endian);
+
 // Hex bytes of a binary string, "05 00 00 00 ...", for readable failures.
 std::string hex(const std::string& bytes);
 
