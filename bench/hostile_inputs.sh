@@ -2,9 +2,12 @@
 # Cost that grows with the input, never faster: times morvalde on 100 MB
 # inputs built to be hard (one token of digits, signs and points, white space
 # only, records of one-character tokens, records whose every field is
-# unreadable, one header line without a line feed, 0x1A at the very start)
-# beside the 100 MB fixed-style file, and prints each time, its ratio to the
-# fixed-style file's, and peak memory.
+# unreadable, one header line without a line feed, 0x1A at the very start;
+# and for the line rule: lines of ten junk words, one 20 MB line of junk
+# before records, long junk lines between records, and the fixed-style
+# records with an odd line after each) beside the 100 MB fixed-style file,
+# and prints each time, its ratio to the fixed-style file's, and peak
+# memory.
 #
 #   bench/hostile_inputs.sh        (MB=100 RUNS=3 by default)
 #   KERNEL=avx2 bench/hostile_inputs.sh   the kernels up to avx2 only, as
@@ -38,6 +41,25 @@ repeat '+-.' "$data/signs-and-points.txt"
 { printf 'header\n'; yes -- 'x , nan inf ***** + - . e 1,5 # @ ! ? y' | head -c "$bytes"; } >"$data/unreadable.txt"
 { yes -- hhhhhhhh | tr -d '\n' | head -c "$bytes"; } >"$data/header-only.txt"
 { printf '\x1a'; head -c "$bytes" "$data/fixed.txt"; } >"$data/end-of-text-first.txt"
+# Every pass spoils, and the look ahead of the line rule finds no line of
+# fifteen words near: it must not scan the same text again and again.
+{ printf 'header\n'; yes -- 'a b c d e f g h i j' | head -c "$bytes"; } >"$data/ten-junk-words.txt"
+{ printf 'header\n'; yes -- 'junk' | tr '\n' ' ' | head -c 20000000; printf '\n';
+  tail -n +2 "$data/fixed.txt" | head -c $(( bytes - 20000000 )); } >"$data/20-mb-junk-line.txt"
+# A line of 10,000 characters of junk words after each record; and the
+# fixed-style records with an odd line after each (units, a note, a
+# repeated header, a separator).
+junk=$(yes -- '#junk' | head -n 1667 | tr '\n' ' ')
+awk -v junk="$junk" -v limit="$bytes" 'NR == 1 { print; next }
+  { print; print junk; n += length($0) + length(junk) + 2; if (n > limit) exit }' \
+  "$data/fixed.txt" >"$data/junk-lines-between.txt"
+awk 'BEGIN { odd[0] = "[-] [-] [-] [-] [MPa] [MPa] [MPa] [MPa] [MPa] [MPa] [MPa] [MPa] [MPa] [J] [-]"
+               odd[1] = "# note: the solver took a smaller step here"
+               odd[2] = "step elem node case sxx syy szz sxy syz szx energy error"
+               odd[3] = "----------" }
+  NR == 1 { print; next }
+  { print; print odd[NR % 4] }' \
+  "$data/fixed.txt" >"$data/odd-line-after-each.txt"
 
 # Median wall seconds of RUNS runs, and the peak resident KiB (each run
 # timed by bench/time_run.cpp).
@@ -53,7 +75,7 @@ read -r fixed fixed_rss < <(time_it "$data/fixed.txt")
 printf '%-22s %9s %9s %10s\n' input seconds vs_fixed peak_KiB
 printf '%-22s %9.3f %9.2f %10d\n' fixed "$fixed" 1 "$fixed_rss"
 for name in digits signs-and-points white-space one-character-tokens unreadable header-only \
-    end-of-text-first; do
+    end-of-text-first ten-junk-words 20-mb-junk-line junk-lines-between odd-line-after-each; do
   read -r t rss < <(time_it "$data/$name.txt")
   printf '%-22s %9.3f %9.2f %10d\n' "$name" "$t" "$(awk -v a="$t" -v b="$fixed" 'BEGIN {print a / b}')" "$rss"
 done

@@ -232,14 +232,11 @@ TEST_F(CommandLine, RefusesToOverwriteItsInput) {
   }
 }
 
-// The same file read through a FIFO or a pipe would never end: the program
-// itself would hold its writing end.  Each run is bounded, so that a hang
-// fails the test instead of stopping it.
-TEST_F(CommandLine, RefusesTheSameFifoOrPipe) {
+// The same file read through a pipe would never end: the program itself
+// would hold its writing end.  (The same FIFO: see below.)  Each run is
+// bounded, so that a hang fails the test instead of stopping it.
+TEST_F(CommandLine, RefusesTheSamePipe) {
   write_file(path("in.txt"), "header\n" + kExample + "\n");
-  const Outcome fifo = shell("mkfifo ff && { cat in.txt > ff & } && timeout 20 $M ff ff; s=$?; wait; exit $s");
-  EXPECT_EQ(fifo.status, 2);
-  EXPECT_EQ(fifo.out, kBanner + "morvalde: input and output are the same file 'ff'\n");
   const Outcome pipe = shell("cat in.txt | timeout 20 $M /dev/stdin /dev/stdin");
   EXPECT_EQ(pipe.status, 2);
   EXPECT_EQ(pipe.out, kBanner + "morvalde: input and output are the same file '/dev/stdin'\n");

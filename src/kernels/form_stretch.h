@@ -77,12 +77,17 @@ template <class Readers>
   }
   std::size_t taken = 0;
   std::uint32_t values[kFieldsPerRecord];  // a record read one token at a time
-  typename Readers::Form form{};
+  // Set by form_of before any use: left unset, as zeroing its kilobyte or
+  // more costs a call that takes one record as much as reading it.
+  typename Readers::Form form;
   if (memory.has_layout) Readers::form_of(memory.layout, form);
   bool may_learn = memory.stretches_to_wait == 0;
   int form_run = 0;  // records read in a row by the current form
   if (!may_learn) --memory.stretches_to_wait;
   while (taken + kGroupTokens <= count) {
+    // A record's first token is an integer: text that begins otherwise (an
+    // odd line of units or notes) is refused before it is read.
+    if (!may_begin_integer(text[edges[2 * taken]])) return taken / kFieldsPerRecord;
     std::uint32_t* values_of[kGroup];
     // The form reads the 16 bytes before each token's end: those of the
     // first token of a stretch may lie before its text.
@@ -134,6 +139,7 @@ template <class Readers>
   }
   while (taken + kFieldsPerRecord <= count) {
     const RecordTokens tokens{text, edges + 2 * taken};
+    if (!may_begin_integer(text[tokens.edges[0]])) break;
     if (!Readers::read_one(text, tokens.edges, values) && !Readers::read_tokens(tokens, values))
       break;
     store_entry(values, output.claim(kEntrySize));

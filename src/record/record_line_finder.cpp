@@ -1,19 +1,13 @@
 #include "record/record_line_finder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "record/entry_layout.h"
+#include "tokens/byte_classes.h"
 
 namespace morvalde {
-namespace {
-
-// White space within a line: space, tab, VT, FF and CR (a lone CR is white
-// space; one before a line feed ends nothing by itself).
-constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
-
-}  // namespace
-
 RecordLineFinder::RecordLineFinder() : pairs_(new std::uint64_t[kMaxPairs]) {}
 
 std::uint64_t RecordLineFinder::line_after(InputStream& input, std::uint64_t spoil) {
@@ -118,31 +112,42 @@ void RecordLineFinder::scan(InputStream& input, std::uint64_t spoil) {
 }
 
 void RecordLineFinder::scan_later_lines(const char* text, std::uint64_t from, std::uint64_t to) {
-  for (std::uint64_t at = from; at < to; ++at) {
-    const auto c = static_cast<unsigned char>(text[at - from]);
-    if (c == '\n') {
-      if (previous_cr_) note_pair(at);
-      previous_cr_ = false;
+  // 64 characters at a time, as masks: the words that begin in them, the
+  // line feeds and the CR LF pairs.  A chunk may reach past `to` into the
+  // data or the zero padding after it; those bits are dropped.
+  for (std::uint64_t at = from; at < to; at += 64) {
+    const char* const chunk = text + (at - from);
+    const auto n = static_cast<int>(std::min<std::uint64_t>(64, to - at));
+    const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const LineMasks masks = line_masks64(chunk);
+    const std::uint64_t space = masks.space;
+    const std::uint64_t carriage_returns = masks.carriage_return;
+    std::uint64_t line_feeds = masks.line_feed & valid;
+    std::uint64_t starts = ~space & (space << 1 | std::uint64_t{!in_word_}) & valid;
+    const std::uint64_t pairs = line_feeds & (carriage_returns << 1 | std::uint64_t{previous_cr_});
+    while (line_feeds != 0) {
+      const int place = std::countr_zero(line_feeds);
+      const std::uint64_t before = (std::uint64_t{1} << place) - 1;
+      words_ = std::min(words_ + std::popcount(starts & before), kFieldsPerRecord + 1);
+      starts &= ~before;
+      const std::uint64_t end = at + static_cast<std::uint64_t>(place);
+      if (pairs >> place & 1) note_pair(end);
       if (words_ == kFieldsPerRecord) {
         phase_ = Phase::kFound;
         found_start_ = line_start_;
-        found_end_ = at;
+        found_end_ = end;
         found_at_end_of_input_ = false;
-        scanned_to_ = at + 1;
+        scanned_to_ = end + 1;
+        previous_cr_ = false;
         return;
       }
-      line_start_ = at + 1;
+      line_start_ = end + 1;
       words_ = 0;
-      in_word_ = false;
-      continue;
+      line_feeds &= line_feeds - 1;
     }
-    previous_cr_ = c == '\r';
-    if (is_blank(c)) {
-      in_word_ = false;
-    } else if (!in_word_) {
-      in_word_ = true;
-      if (words_ <= kFieldsPerRecord) ++words_;  // more than fifteen is all it needs to know
-    }
+    words_ = std::min(words_ + std::popcount(starts), kFieldsPerRecord + 1);
+    in_word_ = !(space >> (n - 1) & 1);
+    previous_cr_ = carriage_returns >> (n - 1) & 1;
   }
   scanned_to_ = to;
 }

@@ -161,6 +161,10 @@ ResultTextReader::ResultTextReader(InputStream& input, const Kernel& kernel)
       token_edges_(new std::uint32_t[token_index_room(kMaxStretch)]) {}
 
 std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
+  if (refused_here_) {
+    refused_here_ = false;  // the record it stopped at is the next pass's
+    return 0;
+  }
   if (passes_to_stand_aside_ > 0) {
     --passes_to_stand_aside_;
     return 0;
@@ -195,6 +199,7 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
     next_pause_ = std::min(2 * next_pause_, kMaxPause);
   } else if (records > 0) {
     next_pause_ = 1;
+    refused_here_ = refused;
   }
   if (records > 0) on_header_line_ = false;
   return records;
@@ -253,6 +258,13 @@ void ResultTextReader::discard_spoiled_pass(int words, std::uint64_t spoil) {
   if (const std::uint64_t line = line_finder_.line_after(input_, spoil);
       line != RecordLineFinder::kNone) {
     input_.advance_to(input_.at_offset(line));
+    // A line of fifteen words that begins as a number does is most likely a
+    // record: the fast path tries it even while standing aside.  (The line
+    // holds words, so the search stops inside the data.)
+    const char* first = input_.position();
+    while (is_white_space(static_cast<unsigned char>(*first))) ++first;
+    if (*first == '+' || *first == '-' || is_digit(static_cast<unsigned char>(*first)))
+      passes_to_stand_aside_ = 0;
     return;
   }
   for (; words < kFieldsPerRecord; ++words) {

@@ -168,6 +168,9 @@ class ResultTextReader {
   std::size_t stretch_ = kMaxStretch;
   int passes_to_stand_aside_ = 0;
   int next_pause_ = 1;
+  // The fast path took records and then stopped at one it refuses, where
+  // the next pass begins: that pass is left to the field reads at once.
+  bool refused_here_ = false;
   // Where the fast path's tokens start and end, as offsets into its text,
   // each token's start and end in turn.
   std::unique_ptr<std::uint32_t[]> token_edges_;

@@ -1,5 +1,6 @@
 // Classifies bytes of text many at once, one bit per byte: 64 at a time
-// into white space and the rest (to find the tokens), 16 or 32 at a time
+// into white space and the rest (to find the tokens) or by one byte's
+// value (to find line ends), 16 or 32 at a time
 // into the classes a number token is made of (its length is known by then).  SSE2 (part of every x86-64)
 // where the compiler offers it, a plain loop elsewhere.
 #pragma once
@@ -17,6 +18,13 @@ struct ByteClasses {
   std::uint32_t digit;     // '0' to '9'
   std::uint32_t point;     // '.'
   std::uint32_t exponent;  // 'e' or 'E'
+};
+
+// Bit i describes byte i of 64.
+struct LineMasks {
+  std::uint64_t space;            // white space, line feeds included
+  std::uint64_t line_feed;
+  std::uint64_t carriage_return;
 };
 
 #if defined(__SSE2__)
@@ -43,6 +51,22 @@ inline std::uint64_t white_space64(const char* p) {
   return space;
 }
 
+// The white space (line feeds included), line feeds and carriage returns
+// of the 64 bytes at p, bit i for byte i.
+inline LineMasks line_masks64(const char* p) {
+  LineMasks masks{0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto bits = [](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m)));
+    };
+    masks.space |= bits(is_white_space16(v)) << (16 * i);
+    masks.line_feed |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << (16 * i);
+    masks.carriage_return |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << (16 * i);
+  }
+  return masks;
+}
+
 inline ByteClasses classify16(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i is_digit =
@@ -65,6 +89,17 @@ inline std::uint64_t white_space64(const char* p) {
     space |= static_cast<std::uint64_t>(b == ' ' || (b >= 9 && b <= 13)) << i;
   }
   return space;
+}
+
+inline LineMasks line_masks64(const char* p) {
+  LineMasks masks{0, 0, 0};
+  for (int i = 0; i < 64; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    masks.space |= static_cast<std::uint64_t>(b == ' ' || (b >= 9 && b <= 13)) << i;
+    masks.line_feed |= static_cast<std::uint64_t>(b == '\n') << i;
+    masks.carriage_return |= static_cast<std::uint64_t>(b == '\r') << i;
+  }
+  return masks;
 }
 
 inline ByteClasses classify16(const char* p) {
