@@ -3,30 +3,70 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morvalde {
 namespace {
 
+// One unit at a time.  Each unit is read before its character is written,
+// and a character never lands after the unit it came from, so the loop
+// works in place.
+template <Utf16Order order>
+void narrow_units(const unsigned char* in, std::size_t units, char* out) {
+  constexpr int high = order == Utf16Order::kBigEndian ? 0 : 1;
+  for (std::size_t i = 0; i < units; ++i) {
+    const unsigned unit = unsigned{in[2 * i + high]} << 8 | in[2 * i + 1 - high];
+    out[i] = unit < 0x80 ? static_cast<char>(unit) : kOtherCharacter;
+  }
+}
+
+#if defined(__SSE2__)
+
+// Sixteen units at a time: each unit's unsigned minimum with 0x80 (SSE2
+// has a signed minimum only, so both sides are offset by 0x8000), packed to
+// bytes.  Both loads come before the store, which lands before them.
+template <Utf16Order order>
+void narrow(const unsigned char* in, std::size_t units, char* out) {
+  const __m128i offset = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i limit = _mm_set1_epi16(static_cast<short>(0x8000 + 0x80));
+  const auto narrowed = [&](__m128i v) {
+    if constexpr (order == Utf16Order::kBigEndian)
+      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    return _mm_xor_si128(_mm_min_epi16(_mm_xor_si128(v, offset), limit), offset);
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= units; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(narrowed(low), narrowed(high)));
+  }
+  narrow_units<order>(in + 2 * i, units - i, out + i);
+}
+
+#else
+
 // Units are copied a chunk at a time to the stack before their characters
-// are written, so that the loop that narrows them reads and writes apart
-// and can be vectorized even when `out` overlaps `in`.
+// are written, so that the compiler can vectorize the loop even when `out`
+// overlaps `in`.
 constexpr std::size_t kChunkUnits = 64;
 
 template <Utf16Order order>
 void narrow(const unsigned char* in, std::size_t units, char* out) {
-  constexpr int high = order == Utf16Order::kBigEndian ? 0 : 1;
   unsigned char chunk[2 * kChunkUnits];
   while (units > 0) {
     const std::size_t n = std::min(units, kChunkUnits);
     std::memcpy(chunk, in, 2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const unsigned unit = unsigned{chunk[2 * i + high]} << 8 | chunk[2 * i + 1 - high];
-      out[i] = unit < 0x80 ? static_cast<char>(unit) : kOtherCharacter;
-    }
+    narrow_units<order>(chunk, n, out);
     in += 2 * n;
     out += n;
     units -= n;
   }
 }
+
+#endif
 
 }  // namespace
 
