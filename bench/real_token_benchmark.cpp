@@ -1,10 +1,11 @@
 // The conversion alone, apart from file I/O: nanoseconds per token for each
 // style of token, through every kernel of the build (the path of whole
-// records: token index, record reader, fast conversion), the token indexes
-// alone, the one-token in-buffer readers, and the field read (the path of
-// everything else).
+// records: token index, record reader, fast conversion), each kernel's
+// token index alone and its reader of one token, and the field read (the
+// path of everything else).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -14,10 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernels/avx2/avx2_record_scan.h"
-#include "kernels/avx512/avx512_record_scan.h"
 #include "kernels/kernel.h"
-#include "kernels/sse42/sse42_token_scan.h"
 #include "number/decimal_to_binary32.h"
 #include "record/result_record.h"
 #include "streams/input_stream.h"
@@ -100,17 +98,17 @@ Indexable indexable(std::string text) {
 }
 
 // Finds the tokens of `text` (a multiple of 64 bytes, padded after) and
-// reads them all with `real`; returns the sum of their bit patterns, or
-// sets `refused` when the reader does not take one.
-template <class RealReader>
-[[gnu::always_inline]] inline std::uint32_t read_all(const std::string& text, std::size_t size,
-                                                     std::uint32_t* edges,
-                                                     RealReader real, bool& refused) {
+// reads them all with the kernel's reader of one real (an indirect call a
+// token); returns the sum of their bit patterns, or sets `refused` when the
+// reader does not take one.
+std::uint32_t read_all(const morvalde::Kernel& kernel, const std::string& text,
+                       std::size_t size, std::uint32_t* edges, bool& refused) {
   const std::size_t count = morvalde::index_tokens(text.data(), size, edges);
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < count; ++i) {
     morvalde::ShortDecimal d;
-    if (!real(text.data() + edges[2 * i], static_cast<int>(edges[2 * i + 1] - edges[2 * i]), d)) {
+    if (!kernel.read_real(text.data() + edges[2 * i],
+                          static_cast<int>(edges[2 * i + 1] - edges[2 * i]), d)) {
       refused = true;
       break;
     }
@@ -118,20 +116,6 @@ template <class RealReader>
   }
   return sum;
 }
-
-std::uint32_t read_all_portable(const std::string& text, std::size_t size,
-                                std::uint32_t* edges, bool& refused) {
-  return read_all(text, size, edges, morvalde::scan_real, refused);
-}
-
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-MORVALDE_VECTOR_TARGET std::uint32_t read_all_vector(const std::string& text, std::size_t size,
-                                                     std::uint32_t* edges, bool& refused) {
-  const auto real = [](const char* p, int length, morvalde::ShortDecimal& d)
-                        MORVALDE_VECTOR_TARGET { return morvalde::vector_scan_real(p, length, d); };
-  return read_all(text, size, edges, real, refused);
-}
-#endif
 
 // Records (four integers, eleven reals of the style) through a kernel's
 // stretch converter, as the program converts them: the token index, the
@@ -161,82 +145,67 @@ void kernel_records(benchmark::State& state, const morvalde::Kernel* kernel,
   state.SetItemsProcessed(state.iterations() * kRecords * morvalde::kFieldsPerRecord);
 }
 
-const bool kKernelBenchmarks = [] {
-  for (const morvalde::Kernel& kernel : morvalde::built_kernels())
-    for (const char* style : {"results", "plane", "fixed", "scientific", "shortest"})
-      benchmark::RegisterBenchmark(
-          (std::string("kernel_records/") + kernel.name + "/" + style).c_str(), kernel_records,
-          &kernel, std::string(style));
-  return true;
-}();
-
-// Finding the tokens alone, the first stage of every kernel, with each
-// index: the portable one, and the AVX2 and AVX-512 ones.
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-MORVALDE_WIDE_TARGET std::size_t index_avx512(const char* text, std::size_t size,
-                                              std::uint32_t* edges) {
-  bool end_of_text = false;
-  return morvalde::wide_index_tokens(text, size, edges, end_of_text);
-}
-#endif
-#if defined(MORVALDE_AVX2_RECORD_SCAN)
-MORVALDE_AVX2_TARGET std::size_t index_avx2(const char* text, std::size_t size,
-                                            std::uint32_t* edges) {
-  bool end_of_text = false;
-  return morvalde::avx2_index_tokens(text, size, edges, end_of_text);
-}
-#endif
-
-std::size_t index_portable(const char* text, std::size_t size, std::uint32_t* edges) {
-  return morvalde::index_tokens(text, size, edges);
-}
-
-void token_index(benchmark::State& state,
-                 std::size_t (*index)(const char*, std::size_t, std::uint32_t*),
-                 bool (*runs_here)()) {
-  if (!runs_here()) {
-    state.SkipWithError("this processor lacks the index's instructions");
+// Finding the tokens alone, the first stage of every kernel.
+void token_index(benchmark::State& state, const morvalde::Kernel* kernel) {
+  if (!kernel->runs_here()) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
     return;
   }
   auto [text, size, edges] = indexable(tokens("fixed"));
   for (auto _ : state) {
-    const std::size_t count = index(text.data(), size, edges.data());
+    bool end_of_text = false;
+    const std::size_t count = kernel->index_tokens(text.data(), size, edges.data(), end_of_text);
     benchmark::DoNotOptimize(count);
     benchmark::DoNotOptimize(edges.data());
   }
   state.SetItemsProcessed(state.iterations() * kTokens);
 }
 
-void in_buffer(benchmark::State& state, const std::string& style, bool vector) {
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-  if (vector && !morvalde::sse42_runs_here()) {
-    state.SkipWithError("this processor has no SSE4.2");
+// A kernel's reader of one real token, on every token of the style.
+void token_reader(benchmark::State& state, const morvalde::Kernel* kernel,
+                  const std::string& style) {
+  if (!kernel->runs_here()) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
     return;
   }
-#else
-  if (vector) {
-    state.SkipWithError("built without the SSE4.2 kernel");
-    return;
-  }
-#endif
   auto [text, size, edges] = indexable(tokens(style));
   for (auto _ : state) {
     bool refused = false;
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-    const std::uint32_t sum =
-        vector ? read_all_vector(text, size, edges.data(), refused)
-               : read_all_portable(text, size, edges.data(), refused);
-#else
-    const std::uint32_t sum = read_all_portable(text, size, edges.data(), refused);
-#endif
+    const std::uint32_t sum = read_all(*kernel, text, size, edges.data(), refused);
     if (refused) {
-      state.SkipWithError("token not taken by the in-buffer reader");
+      state.SkipWithError("token not taken by the reader");
       break;
     }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kTokens);
 }
+
+// Every stage of every kernel of the build.  A reader of one token that
+// several kernels share is timed once, under the least of them (the
+// AVX2 and AVX-512 kernels read one token at a time with the SSE4.2
+// readers).
+const bool kKernelBenchmarks = [] {
+  const auto kernels = morvalde::built_kernels();
+  for (const morvalde::Kernel* kernel : kernels) {
+    const std::string name = kernel->name;
+    for (const char* style : {"results", "plane", "fixed", "scientific", "shortest"})
+      benchmark::RegisterBenchmark(("kernel_records/" + name + "/" + style).c_str(),
+                                   kernel_records, kernel, std::string(style));
+    benchmark::RegisterBenchmark(("token_index/" + name).c_str(), token_index, kernel);
+  }
+  std::vector<bool (*)(const char*, int, morvalde::ShortDecimal&)> timed;
+  for (auto each = kernels.rbegin(); each != kernels.rend(); ++each) {
+    const morvalde::Kernel* kernel = *each;
+    if (std::find(timed.begin(), timed.end(), kernel->read_real) != timed.end()) continue;
+    timed.push_back(kernel->read_real);
+    for (const char* style : {"fixed", "scientific", "shortest", "tie"})
+      benchmark::RegisterBenchmark(
+          (std::string("token_reader/") + kernel->name + "/" + style).c_str(), token_reader,
+          kernel, std::string(style));
+  }
+  return true;
+}();
 
 void field_read(benchmark::State& state, const std::string& style) {
   const std::string text = tokens(style);
@@ -255,21 +224,6 @@ void field_read(benchmark::State& state, const std::string& style) {
   state.SetItemsProcessed(state.iterations() * kTokens);
 }
 
-BENCHMARK_CAPTURE(in_buffer, fixed, std::string("fixed"), false);
-BENCHMARK_CAPTURE(in_buffer, scientific, std::string("scientific"), false);
-BENCHMARK_CAPTURE(in_buffer, shortest, std::string("shortest"), false);
-BENCHMARK_CAPTURE(in_buffer, tie, std::string("tie"), false);
-BENCHMARK_CAPTURE(in_buffer, fixed_vector, std::string("fixed"), true);
-BENCHMARK_CAPTURE(in_buffer, scientific_vector, std::string("scientific"), true);
-BENCHMARK_CAPTURE(in_buffer, shortest_vector, std::string("shortest"), true);
-BENCHMARK_CAPTURE(in_buffer, tie_vector, std::string("tie"), true);
-BENCHMARK_CAPTURE(token_index, portable, index_portable, morvalde::portable_runs_here);
-#if defined(MORVALDE_AVX2_RECORD_SCAN)
-BENCHMARK_CAPTURE(token_index, avx2, index_avx2, morvalde::avx2_runs_here);
-#endif
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-BENCHMARK_CAPTURE(token_index, avx512, index_avx512, morvalde::avx512_runs_here);
-#endif
 BENCHMARK_CAPTURE(field_read, fixed, std::string("fixed"));
 BENCHMARK_CAPTURE(field_read, shortest, std::string("shortest"));
 BENCHMARK_CAPTURE(field_read, long, std::string("long"));

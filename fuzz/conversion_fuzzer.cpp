@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block = kBlocks[data[0] % (sizeof kBlocks / sizeof kBlocks[0])];
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string expected = morvalde::testing::reference_conversion(text);
-  for (const morvalde::Kernel& kernel : morvalde::built_kernels()) {
-    if (!kernel.runs_here()) continue;
-    const std::string got = morvalde::testing::convert_text(text, block, kernel);
+  for (const morvalde::Kernel* kernel : morvalde::built_kernels()) {
+    if (!kernel->runs_here()) continue;
+    const std::string got = morvalde::testing::convert_text(text, block, *kernel);
     if (got != expected) {
-      std::fprintf(stderr, "kernel %s, block %zu\ngot      %s\nexpected %s\n", kernel.name, block,
+      std::fprintf(stderr, "kernel %s, block %zu\ngot      %s\nexpected %s\n", kernel->name, block,
                    morvalde::testing::hex(got).c_str(), morvalde::testing::hex(expected).c_str());
       std::abort();
     }

@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "exact_reference.h"
-#include "kernels/avx2/avx2_record_form.h"
-#include "kernels/avx2/avx2_record_scan.h"
-#include "kernels/avx512/avx512_record_form.h"
-#include "kernels/avx512/avx512_record_scan.h"
 #include "kernels/kernel.h"
-#include "kernels/sse42/sse42_token_scan.h"
 #include "number/decimal_to_binary32.h"
 #include "record/result_record.h"
 #include "test_support.h"
+#include "tokens/token_index.h"
 #include "tokens/token_scan.h"
 
 namespace {
@@ -63,84 +59,21 @@ std::string record_after_twin(const std::string& token, std::size_t& size) {
   return record_of(token, size, fields_of(twin) + "\n");
 }
 
-// The record through each reader of whole records; false when it refuses.
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-MORVALDE_WIDE_TARGET bool read_avx512(const std::string& token,
-                                      std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
+// The record through a kernel's reader of whole records, alone or by the
+// form of its twin; false when it refuses.
+bool read_record(const morvalde::Kernel& kernel, const std::string& token, bool by_form,
+                 std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
   std::size_t size;
-  const std::string text = record_of(token, size);
+  const std::string text = by_form ? record_after_twin(token, size) : record_of(token, size);
   std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
   bool end_of_text = false;  // a 0x1A in the token is refused with it
-  return morvalde::wide_index_tokens(text.data(), size, edges.data(), end_of_text) ==
-             morvalde::kFieldsPerRecord &&
-         morvalde::wide_read_record(text.data(), edges.data(), values);
-}
-
-// The record read by the form of its twin.
-MORVALDE_WIDE_TARGET bool read_avx512_by_form(const std::string& token,
-                                              std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
-  std::size_t size;
-  const std::string text = record_after_twin(token, size);
-  std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
-  morvalde::wide_record_scan_detail::WideRecordForm form;
-  std::uint32_t* const out[1] = {values};
-  bool end_of_text = false;  // a 0x1A in the token is refused with it
-  return morvalde::wide_index_tokens(text.data(), size, edges.data(), end_of_text) ==
-             2 * morvalde::kFieldsPerRecord &&
-         morvalde::wide_learn_form(text.data(), edges.data(), form) &&
-         morvalde::wide_read_by_form<1>(text.data(),
-                                        edges.data() + 2 * morvalde::kFieldsPerRecord, form,
-                                        out) != 0;
-}
-#endif
-#if defined(MORVALDE_AVX2_RECORD_SCAN)
-MORVALDE_AVX2_TARGET bool read_avx2(const std::string& token,
-                                    std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
-  std::size_t size;
-  const std::string text = record_of(token, size);
-  std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
-  bool end_of_text = false;  // a 0x1A in the token is refused with it
-  return morvalde::avx2_index_tokens(text.data(), size, edges.data(), end_of_text) ==
-             morvalde::kFieldsPerRecord &&
-         morvalde::avx2_read_record(text.data(), edges.data(), values);
-}
-
-// The record read by the form of its twin.
-MORVALDE_AVX2_TARGET bool read_avx2_by_form(const std::string& token,
-                                            std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
-  std::size_t size;
-  const std::string text = record_after_twin(token, size);
-  std::vector<std::uint32_t> edges(morvalde::token_index_room(size));
-  morvalde::avx2_record_scan_detail::RecordForm form;
-  std::uint32_t stored[morvalde::avx2_record_scan_detail::kValuesStored];
-  bool end_of_text = false;  // a 0x1A in the token is refused with it
-  if (morvalde::avx2_index_tokens(text.data(), size, edges.data(), end_of_text) !=
-          2 * morvalde::kFieldsPerRecord ||
-      !morvalde::avx2_learn_form(text.data(), edges.data(), form) ||
-      !morvalde::avx2_read_by_form(text.data(), edges.data() + 2 * morvalde::kFieldsPerRecord,
-                                   form, stored))
+  const std::size_t records = by_form ? 2 : 1;
+  if (kernel.index_tokens(text.data(), size, edges.data(), end_of_text) !=
+      records * morvalde::kFieldsPerRecord)
     return false;
-  std::copy_n(stored, morvalde::kFieldsPerRecord, values);
-  return true;
+  return by_form ? kernel.read_by_form(text.data(), edges.data(), values)
+                 : kernel.read_record(text.data(), edges.data(), values);
 }
-#endif
-
-struct RecordReader {
-  const char* name;
-  bool (*runs_here)();
-  bool (*read)(const std::string&, std::uint32_t (&)[morvalde::kFieldsPerRecord]);
-};
-constexpr RecordReader kRecordReaders[] = {
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-    {"avx512 record reader", morvalde::avx512_runs_here, read_avx512},
-    {"avx512 reading by form", morvalde::avx512_runs_here, read_avx512_by_form},
-#endif
-#if defined(MORVALDE_AVX2_RECORD_SCAN)
-    {"avx2 record reader", morvalde::avx2_runs_here, read_avx2},
-    {"avx2 reading by form", morvalde::avx2_runs_here, read_avx2_by_form},
-#endif
-    {nullptr, nullptr, nullptr},
-};
 
 }  // namespace
 
@@ -182,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
 
   // The in-buffer readers on the first token, where they take it: the
-  // portable one, and the vector and record-at-once ones where the
-  // processor has them.
+  // portable one, and those of every kernel the processor runs.
   std::string padded = text;
   padded.append(200, '\0');
   const char* start = padded.data();
@@ -202,24 +134,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint32_t expected = morvalde::testing::reference_binary32(token);
       if (got != expected) fail("in-buffer reader", token, got, expected);
     }
-    for (const RecordReader& reader : kRecordReaders) {
-      if (reader.name == nullptr || !reader.runs_here()) continue;
-      std::uint32_t values[morvalde::kFieldsPerRecord];
-      const bool record_taken = reader.read(token, values);
-      if (record_taken != (taken && length <= 16))
-        fail(std::string(reader.name) + " takes", token, record_taken, 0);
-      for (int i = 4; record_taken && i < morvalde::kFieldsPerRecord; ++i)
-        if (values[i] != got) fail(reader.name, token, values[i], got);
+    // Every kernel's readers: of one token, as the portable one; of the
+    // record alone and by form, as the portable one up to the kernel's
+    // longest token.
+    for (const morvalde::Kernel* kernel : morvalde::built_kernels()) {
+      if (!kernel->runs_here()) continue;
+      morvalde::ShortDecimal other;
+      if (kernel->read_real(start, length, other) != taken ||
+          (taken && (other.negative != decimal.negative || other.digits != decimal.digits ||
+                     other.exponent != decimal.exponent)))
+        fail(std::string(kernel->name) + " reader of one token", token, 0, 0);
+      for (const bool by_form : {false, true}) {
+        if (by_form && kernel->read_by_form == nullptr) continue;
+        const std::string what = std::string(kernel->name) + (by_form ? " by form" : " record");
+        std::uint32_t values[morvalde::kFieldsPerRecord];
+        const bool record_taken = read_record(*kernel, token, by_form, values);
+        if (record_taken != (taken && length <= kernel->longest_token))
+          fail(what + " takes", token, record_taken, 0);
+        for (int i = 4; record_taken && i < morvalde::kFieldsPerRecord; ++i)
+          if (values[i] != got) fail(what, token, values[i], got);
+      }
     }
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-    morvalde::ShortDecimal vector_decimal;
-    if (morvalde::sse42_runs_here() && length <= 16 &&
-        (morvalde::vector_scan_real(start, length, vector_decimal) != taken ||
-         (taken && (vector_decimal.negative != decimal.negative ||
-                    vector_decimal.digits != decimal.digits ||
-                    vector_decimal.exponent != decimal.exponent))))
-      fail("vector reader", token, 0, 0);
-#endif
   }
   return 0;
 }

@@ -6,7 +6,9 @@
 // smaller, and nudged up in its last place, or up by a tail of zeros and a
 // one, as the larger.  Reading goes through the conversion stages directly:
 // the in-buffer readers with the fast path for short tokens, and the digit
-// accumulator with the fast and exact paths for all of them.
+// accumulator with the fast and exact paths for all of them, and every
+// kernel's readers of one token and of whole records that the processor
+// runs.
 //
 //   morvalde_sweep STRIDE      (1: every value; two threads or more)
 #include <algorithm>
@@ -23,13 +25,12 @@
 #include <vector>
 
 #include "exact_reference.h"
-#include "kernels/avx512/avx512_record_scan.h"
 #include "kernels/kernel.h"
-#include "kernels/sse42/sse42_token_scan.h"
 #include "number/decimal_number.h"
 #include "number/decimal_to_binary32.h"
 #include "number/float_layout.h"
 #include "record/result_record.h"
+#include "tokens/token_index.h"
 #include "tokens/token_scan.h"
 
 namespace {
@@ -62,42 +63,24 @@ std::uint32_t read_with_accumulator(std::string_view text) {
   return morvalde::decimal_to_binary32(decimal_of(text));
 }
 
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-// Indexes the `size` bytes (a multiple of 64, padded after) and reads the
-// record they hold with the record-at-once reader.
-MORVALDE_WIDE_TARGET bool read_record_wide_in(const char* text, std::size_t size,
-                                              std::uint32_t (&values)[morvalde::kFieldsPerRecord]) {
-  std::uint32_t edges[morvalde::token_index_room(512)];
-  bool end_of_text = false;  // the sweep's texts hold none
-  return morvalde::wide_index_tokens(text, size, edges, end_of_text) ==
-             morvalde::kFieldsPerRecord &&
-         morvalde::wide_read_record(text, edges, values);
-}
-#endif
-
-// Through an in-buffer reader, as the fast path of a record reads it: the
-// portable one, or the vector one (which takes tokens of up to 16
-// characters).
-std::uint32_t read_in_buffer(std::string_view text, bool vector, bool& taken) {
+// Through a reader of one token, as the fast path of a record reads it:
+// `taken` false when it refuses the token.
+std::uint32_t read_in_buffer(std::string_view text,
+                             bool (*read_real)(const char*, int, morvalde::ShortDecimal&),
+                             bool& taken) {
   char buffer[256] = {};
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = ' ';
-  const int length = static_cast<int>(text.size());
   morvalde::ShortDecimal d;
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-  taken = vector ? morvalde::vector_scan_real(buffer, length, d)
-                 : morvalde::scan_real(buffer, length, d);
-#else
-  taken = !vector && morvalde::scan_real(buffer, length, d);
-#endif
+  taken = read_real(buffer, static_cast<int>(text.size()), d);
   return taken ? morvalde::short_decimal_to_binary32(d.negative, d.digits, d.exponent) : 0;
 }
 
-// Through the record-at-once reader: the eleven reals of a record in
-// `patterns` (false when it refuses the record), its four integers zero.
-bool read_record_wide(const std::string_view (&reals)[11], std::uint32_t (&patterns)[11]) {
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-  char buffer[512] = {};
+// Through a kernel's reader of whole records: the eleven reals of a record
+// in `patterns` (false when it refuses the record), its four integers zero.
+bool read_record_of(const morvalde::Kernel& kernel, const std::string_view (&reals)[11],
+                    std::uint32_t (&patterns)[11]) {
+  char buffer[512 + 128] = {};
   std::size_t at = 0;
   for (int i = 0; i < 4; ++i) {
     buffer[at++] = '0';
@@ -110,15 +93,14 @@ bool read_record_wide(const std::string_view (&reals)[11], std::uint32_t (&patte
   }
   const std::size_t size = (at + 63) / 64 * 64;
   std::fill(buffer + at, buffer + size, ' ');
+  std::uint32_t edges[morvalde::token_index_room(512)];
+  bool end_of_text = false;  // the sweep's texts hold none
   std::uint32_t values[morvalde::kFieldsPerRecord];
-  if (!read_record_wide_in(buffer, size, values)) return false;
+  if (kernel.index_tokens(buffer, size, edges, end_of_text) != morvalde::kFieldsPerRecord ||
+      !kernel.read_record(buffer, edges, values))
+    return false;
   std::copy(values + 4, values + morvalde::kFieldsPerRecord, patterns);
   return true;
-#else
-  (void)reals;
-  (void)patterns;
-  return false;
-#endif
 }
 
 // The decimal digits (a point may stand among them) with one unit added to or
@@ -145,16 +127,22 @@ struct Sweep {
   std::atomic<std::uint64_t> failures{0};
   std::atomic<std::uint64_t> shortest_ties{0};
   std::mutex report;
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-  const bool vector_readers = morvalde::sse42_runs_here();
-#else
-  const bool vector_readers = false;
-#endif
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
-  const bool wide_reader = morvalde::avx512_runs_here();
-#else
-  const bool wide_reader = false;
-#endif
+  // The kernels' readers of one token other than the portable one, each
+  // once, and the kernels that read a record at once, of those the
+  // processor runs.
+  std::vector<bool (*)(const char*, int, morvalde::ShortDecimal&)> token_readers;
+  std::vector<const morvalde::Kernel*> record_readers;
+
+  Sweep() {
+    for (const morvalde::Kernel* kernel : morvalde::built_kernels()) {
+      if (!kernel->runs_here()) continue;
+      if (kernel->read_real != morvalde::kPortableKernel.read_real &&
+          std::find(token_readers.begin(), token_readers.end(), kernel->read_real) ==
+              token_readers.end())
+        token_readers.push_back(kernel->read_real);
+      if (kernel->read_by_form != nullptr) record_readers.push_back(kernel);
+    }
+  }
 
   void expect(std::uint32_t got, std::uint32_t expected, const char* what, std::string_view text) {
     ++checks;
@@ -173,7 +161,7 @@ struct Sweep {
     const float value = std::bit_cast<float>(pattern);
     char text[256];
 
-    // Round trips, through every reader.  The record-at-once reader gets
+    // Round trips, through every reader.  The readers of whole records get
     // the four tokens (both forms, with and without a minus) in turn in the
     // eleven real places of a record.
     char negated[2][256];  // '-' and the token: the forms view it
@@ -199,21 +187,22 @@ struct Sweep {
       }
       expect(read, expected, what, token);
       bool taken;
-      const std::uint32_t scanned = read_in_buffer(token, false, taken);
+      const std::uint32_t scanned =
+          read_in_buffer(token, morvalde::kPortableKernel.read_real, taken);
       if (taken) expect(scanned, expected, what, token);
       negated[form][0] = '-';
       std::copy(token.begin(), token.end(), negated[form] + 1);
       forms[form][0] = std::string_view(negated[form] + 1, token.size());
       forms[form][1] = std::string_view(negated[form], token.size() + 1);
       if (taken) in_buffer[form] = scanned;
-      if (vector_readers && token.size() <= 16) {
-        bool vector_taken;
-        const std::uint32_t vector_scanned = read_in_buffer(token, true, vector_taken);
-        // Both readers take the same tokens of up to 16 characters.
-        expect(vector_taken ? vector_scanned : ~0u, taken ? scanned : ~0u, "vector reader", token);
+      // Every reader of one token takes what the portable one takes.
+      for (const auto read_real : token_readers) {
+        bool other_taken;
+        const std::uint32_t other = read_in_buffer(token, read_real, other_taken);
+        expect(other_taken ? other : ~0u, taken ? scanned : ~0u, "reader of one token", token);
       }
     }
-    if (wide_reader) {
+    for (const morvalde::Kernel* kernel : record_readers) {
       std::string_view reals[11];
       std::uint32_t expected[11];
       bool all_taken = true;
@@ -222,18 +211,19 @@ struct Sweep {
         const int minus = i / 2 % 2;
         reals[i] = forms[form][minus];
         expected[i] = in_buffer[form] | (minus ? morvalde::kBinary32SignBit : 0u);
-        all_taken &= in_buffer[form] != ~0u && reals[i].size() <= 16;
+        all_taken &= in_buffer[form] != ~0u &&
+                     static_cast<int>(reals[i].size()) <= kernel->longest_token;
       }
       std::uint32_t got[11];
       // It takes the record exactly when the portable reader takes every
-      // token and each has at most 16 characters.
-      if (read_record_wide(reals, got) != all_taken) {
+      // token and none is longer than the kernel's longest.
+      if (read_record_of(*kernel, reals, got) != all_taken) {
         expect(!all_taken, all_taken, "record reader takes", reals[0]);
       } else if (all_taken) {
         // One count for the eleven, the atomic counter being shared.
         checks += 11;
         for (int i = 0; i < 11; ++i)
-          if (got[i] != expected[i]) fail(got[i], expected[i], "record reader", reals[i]);
+          if (got[i] != expected[i]) fail(got[i], expected[i], kernel->name, reals[i]);
       }
     }
 

@@ -1,108 +1,23 @@
-// Real tokens to binary32: the corpus with its expected patterns, the hard
-// cases by name, and a cross-check of random and hostile tokens against the
-// exact reference.
+// Real tokens to binary32: the hard cases by name, and a cross-check of
+// random and hostile tokens against the exact reference, through the field
+// reads and through whole records of every kernel.  (The corpus has a file
+// of its own.)
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstring>
 #include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "exact_reference.h"
 #include "kernel_test.h"
+#include "real_token_checks.h"
 #include "test_support.h"
 
 namespace morvalde::testing {
 namespace {
-
-struct TokenCase {
-  std::string token;
-  std::uint32_t expected;
-};
-
-std::string pattern_hex(std::uint32_t p) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", p);
-  return text;
-}
-
-// Reads every token, one per line, and checks each pattern; with the sign
-// flipped too.
-void expect_patterns(const std::vector<TokenCase>& cases, std::size_t block_size) {
-  std::string text, negated;
-  for (const auto& c : cases) {
-    text += c.token + "\n";
-    negated += (c.token[0] == '-' ? c.token.substr(1) : "-" + c.token) + "\n";
-  }
-  const auto got = read_reals(text, block_size);
-  const auto got_negated = read_reals(negated, block_size);
-  ASSERT_EQ(got.size(), cases.size());
-  ASSERT_EQ(got_negated.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(pattern_hex(got[i]), pattern_hex(cases[i].expected))
-        << "token " << cases[i].token.substr(0, 200);
-    EXPECT_EQ(pattern_hex(got_negated[i]),
-              pattern_hex(cases[i].expected ^ 0x80000000u))
-        << "negated token " << cases[i].token.substr(0, 200);
-  }
-}
-
-// The same tokens as the real fields of records, so that they go through the
-// in-buffer path of a whole record as well (tokens it does not take fall back
-// to the field reads).  Eleven tokens a record, the last record padded.
-void expect_patterns_in_records(std::vector<TokenCase> cases, const Kernel& kernel) {
-  while (cases.size() % 11 != 0) cases.push_back({"1", 0x3F800000});
-  std::string text = "header\n", expected;
-  for (std::size_t i = 0; i < cases.size(); i += 11) {
-    text += "1 -2 3 4294967295";
-    std::vector<std::uint32_t> entry = {1, 0xFFFFFFFE, 3, 0xFFFFFFFF};
-    for (std::size_t j = i; j < i + 11; ++j) {
-      text += " " + cases[j].token;
-      entry.push_back(cases[j].expected);
-    }
-    text += "\n";
-    expected += entry_of(entry);
-  }
-  const std::string got = convert_text(text, InputStream::kDefaultBlockSize, kernel);
-  ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const std::size_t at = (i / 11) * 60 + 16 + (i % 11) * 4;
-    EXPECT_EQ(hex(got.substr(at, 4)), hex(expected.substr(at, 4)))
-        << "token " << cases[i].token.substr(0, 200);
-  }
-}
-
-std::vector<TokenCase> corpus() {
-  std::ifstream in(MORVALDE_TEST_DATA "/real-tokens.tsv");
-  std::vector<TokenCase> cases;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto tab = line.find('\t');
-    cases.push_back({line.substr(tab + 1),
-                     static_cast<std::uint32_t>(std::stoul(line.substr(0, tab), nullptr, 16))});
-  }
-  return cases;
-}
-
-TEST(RealTokenCorpus, EveryTokenGivesItsPattern) {
-  const auto cases = corpus();
-  ASSERT_EQ(cases.size(), 3354u);
-  expect_patterns(cases, InputStream::kDefaultBlockSize);
-}
-
-TEST(RealTokenCorpus, SameThroughTinyBlocks) {
-  expect_patterns(corpus(), 7);
-}
-
-// The corpus and the hostile tokens below in whole records, once per kernel.
-class RealTokensInRecords : public EveryKernel {};
-MORVALDE_FOR_EVERY_KERNEL(RealTokensInRecords);
-
-TEST_P(RealTokensInRecords, Corpus) { expect_patterns_in_records(corpus(), kernel()); }
 
 TEST(RealTokens, HardCases) {
   const std::string zeros(1000, '0');
@@ -225,6 +140,10 @@ TEST(RealTokens, AgreeWithExactReference) {
     }
   }
 }
+
+// The hostile tokens in whole records, once per kernel.
+class RealTokensInRecords : public EveryKernel {};
+MORVALDE_FOR_EVERY_KERNEL(RealTokensInRecords);
 
 TEST_P(RealTokensInRecords, AgreeWithExactReference) {
   std::mt19937_64 random(20261215);

@@ -45,7 +45,7 @@ class EveryKernel : public ::testing::TestWithParam<const Kernel*> {
 
 inline std::vector<const Kernel*> every_kernel() {
   std::vector<const Kernel*> kernels;
-  for (const Kernel& kernel : built_kernels()) kernels.push_back(&kernel);
+  for (const Kernel* kernel : built_kernels()) kernels.push_back(kernel);
   return kernels;
 }
 

@@ -2,6 +2,8 @@
 // and writes that do the same, lose nothing and write nothing twice.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -35,7 +37,8 @@ void count_alarm(int) { ++alarms; }
 // The input and the output are pipes fed and drained a few bytes at a time
 // by other threads, while a timer interrupts the converting thread every
 // 50 microseconds with a handler installed without SA_RESTART: reads come
-// back short or fail with EINTR, writes likewise.
+// back short or fail with EINTR, writes come back short.  (A write that is
+// interrupted before it has written anything: the test after this one.)
 TEST(FaultyStreams, InterruptedAndShortReadsAndWritesThroughPipes) {
   const std::string text = many_records();
   const std::string expected = convert_text(text);
@@ -99,6 +102,63 @@ TEST(FaultyStreams, InterruptedAndShortReadsAndWritesThroughPipes) {
   EXPECT_GT(alarms.load(), 0);
   EXPECT_EQ(received.size(), expected.size());
   EXPECT_TRUE(received == expected);
+}
+
+std::atomic<int> interruptions{0};
+void count_interruption(int) { ++interruptions; }
+
+// A write that blocks on a full pipe and is interrupted by a signal before
+// it has written anything fails with EINTR: the stream must make it again.
+// The pipe's buffer is filled first and its reader waits, signalling the
+// writing thread (a handler without SA_RESTART) every millisecond for
+// 50 ms, then drains it all: the output must be whole.
+TEST(FaultyStreams, InterruptedWriteIsMadeAgain) {
+  int out_pipe[2];
+  ASSERT_EQ(pipe(out_pipe), 0);
+  fcntl(out_pipe[1], F_SETPIPE_SZ, 4096);  // small, where allowed
+  const int capacity = fcntl(out_pipe[1], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const std::string filler(static_cast<std::size_t>(capacity), 'f');
+  ASSERT_EQ(write(out_pipe[1], filler.data(), filler.size()), capacity);
+
+  struct sigaction action {};
+  action.sa_handler = count_interruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the blocked write fails with EINTR
+  struct sigaction old_action;
+  sigaction(SIGUSR1, &action, &old_action);
+  interruptions = 0;
+
+  std::string payload;
+  for (int i = 0; i < 20000; ++i) payload += static_cast<char>('a' + i % 26);
+  const pthread_t writer = pthread_self();
+  std::string received;
+  std::thread reader([&] {
+    for (int i = 0; i < 50; ++i) {
+      pthread_kill(writer, SIGUSR1);
+      usleep(1000);
+    }
+    char chunk[4096];
+    for (ssize_t n; (n = read(out_pipe[0], chunk, sizeof chunk)) > 0;)
+      received.append(chunk, static_cast<std::size_t>(n));
+  });
+  bool written;
+  int error;
+  {
+    OutputStream output(fdopen(out_pipe[1], "wb"), 8192);
+    for (std::size_t at = 0; at < payload.size(); at += 1000)
+      std::memcpy(output.claim(1000), payload.data() + at, 1000);
+    written = output.close();
+    error = output.error();
+  }
+  reader.join();
+  sigaction(SIGUSR1, &old_action, nullptr);
+  close(out_pipe[0]);
+
+  EXPECT_TRUE(written) << std::strerror(error);
+  EXPECT_GT(interruptions.load(), 0);
+  EXPECT_EQ(received.size(), filler.size() + payload.size());
+  EXPECT_TRUE(received == filler + payload);
 }
 
 // A stream without a descriptor goes through stdio: short and interrupted
@@ -169,7 +229,8 @@ TEST(FaultyStreams, EndOfTextThroughAPipeLeftOpen) {
   const std::string records = many_records();
   const std::string text = records + "\x1A" "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n";
   const std::string expected = convert_text(records);
-  for (const Kernel& kernel : built_kernels()) {
+  for (const Kernel* each : built_kernels()) {
+    const Kernel& kernel = *each;
     if (!kernel.runs_here()) continue;
     int in_pipe[2];
     ASSERT_EQ(pipe(in_pipe), 0);

@@ -5,28 +5,28 @@ namespace {
 
 // Best first.  A build leaves out the kernels above MORVALDE_MAX_KERNEL, and
 // those of other processors.
-constexpr Kernel kBuilt[] = {
+const Kernel* const kBuilt[] = {
 #if defined(MORVALDE_KERNEL_AVX512)
-    {"avx512", avx512_runs_here, convert_stretch_avx512},
+    &kAvx512Kernel,
 #endif
 #if defined(MORVALDE_KERNEL_AVX2)
-    {"avx2", avx2_runs_here, convert_stretch_avx2},
+    &kAvx2Kernel,
 #endif
 #if defined(MORVALDE_KERNEL_SSE42)
-    {"sse42", sse42_runs_here, convert_stretch_sse42},
+    &kSse42Kernel,
 #endif
-    {"portable", portable_runs_here, convert_stretch_portable},
+    &kPortableKernel,
 };
 
 }  // namespace
 
-std::span<const Kernel> built_kernels() { return kBuilt; }
+std::span<const Kernel* const> built_kernels() { return kBuilt; }
 
 const Kernel& best_kernel() {
   static const Kernel& chosen = [&]() -> const Kernel& {
-    for (const Kernel& kernel : kBuilt)
-      if (kernel.runs_here()) return kernel;
-    return kBuilt[std::size(kBuilt) - 1];
+    for (const Kernel* kernel : kBuilt)
+      if (kernel->runs_here()) return *kernel;
+    return kPortableKernel;
   }();
   return chosen;
 }

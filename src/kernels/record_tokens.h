@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/kernel.h"
 #include "number/decimal_to_binary32.h"
 #include "record/entry_layout.h"
 #include "streams/input_stream.h"
 #include "streams/output_stream.h"
+#include "tokens/token_index.h"
 #include "tokens/token_scan.h"
 
 namespace morvalde {
@@ -70,6 +72,32 @@ template <class RecordReader>
     taken += kFieldsPerRecord;
   }
   return taken / kFieldsPerRecord;
+}
+
+// The stages of a one-token kernel's entry (kernel.h), over its record
+// reader `read`: the portable token index with a search for 0x1A, and
+// records read one token at a time, a group one record after another.
+inline std::size_t one_token_kernel_index(const char* text, std::size_t size,
+                                          std::uint32_t* edges, bool& end_of_text) {
+  if (holds_end_of_text(text, size)) end_of_text = true;
+  return index_tokens(text, size, edges);
+}
+
+template <bool (*read)(const RecordTokens&, std::uint32_t (&)[kFieldsPerRecord])>
+bool one_token_kernel_record(const char* text, const std::uint32_t* edges,
+                             std::uint32_t (&values)[kFieldsPerRecord]) {
+  return read(RecordTokens{text, edges}, values);
+}
+
+template <bool (*read)(const RecordTokens&, std::uint32_t (&)[kFieldsPerRecord])>
+unsigned one_token_kernel_group(const char* text, const std::uint32_t* edges,
+                                std::uint32_t (*values)[kFieldsPerRecord]) {
+  unsigned taken = 0;
+  for (int n = 0; n < kRecordGroup; ++n) {
+    if (!read(RecordTokens{text, edges + 2 * kFieldsPerRecord * n}, values[n])) break;
+    taken |= 1u << n;
+  }
+  return taken;
 }
 
 }  // namespace morvalde

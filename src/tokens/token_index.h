@@ -17,7 +17,7 @@ namespace morvalde {
 
 // Room index_tokens needs in its array for a stretch of `size` bytes: at
 // most one edge at each byte, and up to 64 more entries written past the
-// last one (eight here, up to 64 by the wide reader's index).
+// last one (eight here, up to 64 by the AVX-512 index).
 constexpr std::size_t token_index_room(std::size_t size) { return size + 64; }
 
 namespace token_index_detail {

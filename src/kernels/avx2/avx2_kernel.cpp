@@ -16,6 +16,7 @@ namespace morvalde {
 
 static_assert(avx2_record_scan_detail::kRecordTokens == kFieldsPerRecord);
 static_assert(kLayoutTokens == kFieldsPerRecord);
+static_assert(kRecordGroup == 3);  // read_group below names the group's three records
 
 namespace {
 constexpr BitPlaceTable make_bit_places() {
@@ -29,7 +30,9 @@ constexpr BitPlaceTable make_bit_places() {
 
 constinit const BitPlaceTable kBitPlaces = make_bit_places();
 
-bool avx2_runs_here() {
+namespace {
+
+bool runs_here() {
   static const bool runs = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
@@ -41,13 +44,10 @@ bool avx2_runs_here() {
 
 // The kernel's readers, for the stretch converter of form_stretch.h.
 struct Avx2Readers {
-  using Form = avx2_record_scan_detail::RecordForm;
-  // Three records at a time, as the AVX-512 kernel reads: the kernel took
-  // 0.95 to 0.97 of the time of two on fixed-style records, and on the
-  // shortest style 0.98 to 1.06 in five sets, 0.99 at their median (AMD
-  // Zen 5).  Before the readers lost some 40 instructions a record, three
-  // gained nothing.
-  static constexpr int kGroup = 3;
+  using Form = avx2_record_scan_detail::Avx2RecordForm;
+  // Three records at a time, as the AVX-512 kernel reads (the group size
+  // measured best: docs/performance.md).
+  static constexpr int kGroup = kRecordGroup;
   // The readers store sixteen values, the last unspecified.
   static constexpr std::size_t kStoredSize =
       sizeof(std::uint32_t) * avx2_record_scan_detail::kValuesStored;
@@ -77,12 +77,59 @@ struct Avx2Readers {
   }
 };
 
-MORVALDE_AVX2_TARGET std::size_t convert_stretch_avx2(const char* text, std::size_t size,
-                                                      std::uint32_t* edges, std::size_t& count,
-                                                      bool& end_of_text, OutputStream& output,
-                                                      StretchMemory& memory) {
+MORVALDE_AVX2_TARGET std::size_t convert_stretch(const char* text, std::size_t size,
+                                                 std::uint32_t* edges, std::size_t& count,
+                                                 bool& end_of_text, OutputStream& output,
+                                                 StretchMemory& memory) {
   return convert_stretch_by_forms<Avx2Readers>(text, size, edges, count, end_of_text, output,
                                                memory);
 }
+
+// The stages on their own, for the kernel's entry.  The readers store a
+// sixteenth value past a record's fifteen, so they store to a buffer here.
+MORVALDE_AVX2_TARGET std::size_t index(const char* text, std::size_t size, std::uint32_t* edges,
+                                       bool& end_of_text) {
+  return avx2_index_tokens(text, size, edges, end_of_text);
+}
+
+MORVALDE_AVX2_TARGET bool read_record(const char* text, const std::uint32_t* edges,
+                                      std::uint32_t (&values)[kFieldsPerRecord]) {
+  return avx2_read_record(text, edges, values);
+}
+
+MORVALDE_AVX2_TARGET unsigned read_group(const char* text, const std::uint32_t* edges,
+                                         std::uint32_t (*values)[kFieldsPerRecord]) {
+  std::uint32_t stored[kRecordGroup][avx2_record_scan_detail::kValuesStored];
+  std::uint32_t* const group[kRecordGroup] = {stored[0], stored[1], stored[2]};
+  const unsigned taken = avx2_read_records<kRecordGroup>(text, edges, group);
+  for (int n = 0; n < kRecordGroup; ++n) std::copy_n(stored[n], kFieldsPerRecord, values[n]);
+  return taken;
+}
+
+MORVALDE_AVX2_TARGET bool read_by_form(const char* text, const std::uint32_t* edges,
+                                       std::uint32_t (&values)[kFieldsPerRecord]) {
+  Avx2Readers::Form form;
+  std::uint32_t stored[avx2_record_scan_detail::kValuesStored];
+  if (!avx2_learn_form(text, edges, form) ||
+      !avx2_read_by_form(text, edges + 2 * kFieldsPerRecord, form, stored))
+    return false;
+  std::copy_n(stored, kFieldsPerRecord, values);
+  return true;
+}
+
+}  // namespace
+
+const Kernel kAvx2Kernel = {
+    "avx2",
+    runs_here,
+    convert_stretch,
+    index,
+    read_record,
+    read_group,
+    read_by_form,
+    sse42_read_integer,
+    sse42_read_real,
+    avx2_record_scan_detail::kMaxLength,
+};
 
 }  // namespace morvalde

@@ -1,7 +1,7 @@
 // Reading a record by the form of a record before it, with AVX2: the
 // shortcut of the AVX2 record reader (avx2_record_scan.h) for files whose
 // columns keep one layout from record to record, as printf formats such
-// as %10.6f or %15.7E write them.  The run-time check is avx2_runs_here()
+// as %10.6f or %15.7E write them.  The run-time check is kAvx2Kernel.runs_here()
 // (kernel.h).
 //
 // The idea.  A column written with a fixed format ends each of its tokens
@@ -52,7 +52,7 @@ namespace avx2_record_scan_detail {
 // The form of a record's tokens, learnt from one record, for reading
 // others: per register, two tokens in its two lanes as in Places, each
 // byte counted from the lane's end where a token ends.
-struct alignas(32) RecordForm {
+struct alignas(32) Avx2RecordForm {
   // (t | mark_or) == mark_expected for every byte t of a lane that keeps
   // the form: "." at the point, "e" with 0x20 at the mark (e or E), all
   // ones elsewhere.
@@ -111,7 +111,7 @@ struct FormDigits {
 // every bit of the form's `exponents`.
 template <unsigned kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool gather_by_form(
-    const char* text, const std::uint32_t* edges, const RecordForm& form, __m256i starts,
+    const char* text, const std::uint32_t* edges, const Avx2RecordForm& form, __m256i starts,
     FormDigits& found) {
   __m256i (&halves_of)[4] = found.halves_of;
   __m256i (&minus_bytes)[8] = found.minus_bytes;
@@ -183,7 +183,7 @@ template <unsigned kExponents>
 // without an exponent takes the form's power of ten.
 template <unsigned kExponents>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void finish_by_form(
-    const RecordForm& form, const FormDigits& found, std::uint32_t* values) {
+    const Avx2RecordForm& form, const FormDigits& found, std::uint32_t* values) {
   __m256i negative_exponent[2], minus[2];
   upper_doublewords(found.minus_bytes, negative_exponent, minus);
   finish_values<kExponents>(found.halves_of, kExponents != 0 ? &found.exponents : nullptr,
@@ -202,7 +202,7 @@ template <unsigned kExponents>
 // the time (results, plane and fixed styles; 0.97 to 0.99 scientific).
 template <unsigned kExponents, int N>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned read_records_by_form(
-    const char* text, const std::uint32_t* edges, const RecordForm& form,
+    const char* text, const std::uint32_t* edges, const Avx2RecordForm& form,
     std::uint32_t* const (&values)[N]) {
   FormDigits found[N];
   bool taken[N];
@@ -226,7 +226,7 @@ template <unsigned kExponents, int N>
 // The form for avx2_read_records_by_form of records of `layout` (as
 // learn_record_layout learns it).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline void avx2_form_of(
-    const RecordLayout& layout, avx2_record_scan_detail::RecordForm& form) {
+    const RecordLayout& layout, avx2_record_scan_detail::Avx2RecordForm& form) {
   using namespace avx2_record_scan_detail;
   const __m256i ones = splat<kEveryByte<0xFF>>();
   // Tokens 0 to 7, then 8 to 15, token 15 a copy of token 7.
@@ -319,7 +319,7 @@ template <unsigned kExponents, int N>
 // avx2_read_records_by_form.  False, with `form` unspecified, when
 // learn_record_layout refuses the record.
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_learn_form(
-    const char* text, const std::uint32_t* edges, avx2_record_scan_detail::RecordForm& form) {
+    const char* text, const std::uint32_t* edges, avx2_record_scan_detail::Avx2RecordForm& form) {
   RecordLayout layout;
   if (!learn_record_layout(text, edges, layout)) return false;
   avx2_form_of(layout, form);
@@ -334,7 +334,7 @@ template <unsigned kExponents, int N>
 template <int N>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned avx2_read_records_by_form(
     const char* text, const std::uint32_t* edges,
-    const avx2_record_scan_detail::RecordForm& form, std::uint32_t* const (&values)[N]) {
+    const avx2_record_scan_detail::Avx2RecordForm& form, std::uint32_t* const (&values)[N]) {
   using namespace avx2_record_scan_detail;
   // Three kinds: no exponents (a file written with %f alone); an exponent
   // in the last real alone (%f columns and a last %e one, as results files
@@ -351,7 +351,7 @@ template <int N>
 // avx2_read_records_by_form), its values stored in values[0...kValuesStored).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline bool avx2_read_by_form(
     const char* text, const std::uint32_t* edges,
-    const avx2_record_scan_detail::RecordForm& form, std::uint32_t* values) {
+    const avx2_record_scan_detail::Avx2RecordForm& form, std::uint32_t* values) {
   std::uint32_t* const out[1] = {values};
   return avx2_read_records_by_form<1>(text, edges, form, out) != 0;
 }

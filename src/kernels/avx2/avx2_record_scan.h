@@ -1,5 +1,5 @@
 // Reading of whole records with AVX2 (and FMA, BMI1's tzcnt, POPCNT),
-// where the processor has it: the run-time check is avx2_runs_here()
+// where the processor has it: the run-time check is kAvx2Kernel.runs_here()
 // (kernel.h), and the functions here may be called only when it is true.
 // They find the tokens of a stretch of text (avx2_index_tokens) and read
 // records of them (avx2_read_records).  For every token of at most 16
@@ -421,7 +421,7 @@ extern const BitPlaceTable kBitPlaces;
 // its bits are kept.  64 bytes in which a group has more than eight edges
 // (a run of one-character tokens) take them a byte at a time.  A 0x1A is
 // looked for on the same loads, as the AVX-512 index does
-// (wide_index_tokens).
+// (avx512_index_tokens).
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline std::size_t avx2_index_tokens(
     const char* p, std::size_t size, std::uint32_t* edges, bool& end_of_text) {
   // Space, or 9 to 13 (tab, LF, VT, FF, CR), by one shuffle and one

@@ -11,7 +11,7 @@
 // of register i / 4, lane 15 a copy of token 14), and what is one per
 // token (the lengths, the leading sign, the exponent's sign, the first
 // digit's limit) is done once for all sixteen, one token to an element.
-// The run-time check is avx512_runs_here() (kernel.h).
+// The run-time check is kAvx512Kernel.runs_here() (kernel.h).
 #pragma once
 
 #include "kernels/avx512/avx512_record_scan.h"
@@ -19,14 +19,14 @@
 
 namespace morvalde {
 
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
+#if defined(MORVALDE_AVX512_RECORD_SCAN)
 
-namespace wide_record_scan_detail {
+namespace avx512_record_scan_detail {
 
 // The form of a record's tokens, learnt from one record, for reading
 // others.  Places are those of a lane's bytes, 0 to 15, where a token ends
 // at 15.
-struct alignas(64) WideRecordForm {
+struct alignas(64) Avx512RecordForm {
   // (t | mark_or) == mark_expected for every byte t of a lane that keeps
   // the form: "." at the point, "e" with 0x20 at the mark (e or E), all
   // ones elsewhere.
@@ -50,19 +50,19 @@ struct alignas(64) WideRecordForm {
 };
 
 // Reads N consecutive records by `form`, their tokens' edges as
-// wide_read_records takes them, each token's 16 bytes before its end
+// avx512_read_records takes them, each token's 16 bytes before its end
 // readable, record n's values stored in values[n][0...15) as
-// wide_read_records stores them.  Returns a mask with bit n set when record
+// avx512_read_records stores them.  Returns a mask with bit n set when record
 // n has the form's layout and was read; the values of a record not read are
 // unspecified.  Bit t of kExponents says that token t may have an exponent,
 // as finish_record's kLookedUp: every token, none (a file written with %f
 // alone, read without the exponents' work and checks) or token 14 alone.  It
-// must hold every bit of the form's `exponents`.  As in wide_read_records,
+// must hold every bit of the form's `exponents`.  As in avx512_read_records,
 // each step is done for every record before the next, so that the processor
 // works on one while another waits for its results.
 template <unsigned kExponents, int N>
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned read_by_form(
-    const char* text, const std::uint32_t* edges, const WideRecordForm& form,
+[[gnu::always_inline]] MORVALDE_AVX512_TARGET inline unsigned read_by_form(
+    const char* text, const std::uint32_t* edges, const Avx512RecordForm& form,
     std::uint32_t* const (&values)[N]) {
   const __m512i one = splat<kEveryDoubleword<1>>();
   const __m512i byte = splat<kEveryDoubleword<0xFF>>();
@@ -165,18 +165,18 @@ template <unsigned kExponents, int N>
 
 // A layout's array (RecordLayout), one token to an element, token 15 a
 // copy of token 14.
-MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
+MORVALDE_AVX512_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
   const __m512i copy_last = _mm512_set_epi32(14, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   return _mm512_permutexvar_epi32(copy_last, _mm512_load_si512(of));
 }
 
-}  // namespace wide_record_scan_detail
+}  // namespace avx512_record_scan_detail
 
-// The form for wide_read_by_form of records of `layout` (as
+// The form for avx512_read_records_by_form of records of `layout` (as
 // learn_record_layout learns it).
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline void wide_form_of(
-    const RecordLayout& layout, wide_record_scan_detail::WideRecordForm& form) {
-  using namespace wide_record_scan_detail;
+[[gnu::always_inline]] MORVALDE_AVX512_TARGET inline void avx512_form_of(
+    const RecordLayout& layout, avx512_record_scan_detail::Avx512RecordForm& form) {
+  using namespace avx512_record_scan_detail;
   const __m512i x = layout_tokens(layout.exponent_part);  // the exponent part's length
   const __m512i fraction = layout_tokens(layout.fraction_digits);
   const __mmask16 has_point =
@@ -241,25 +241,25 @@ MORVALDE_WIDE_TARGET inline __m512i layout_tokens(const std::int32_t* of) {
 }
 
 // Learns the form of the record whose tokens' edges are at `edges` (as
-// wide_read_records takes them) into `form`, for wide_read_by_form.  False,
+// avx512_read_records takes them) into `form`, for avx512_read_records_by_form.  False,
 // with `form` unspecified, when learn_record_layout refuses the record.
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_learn_form(
-    const char* text, const std::uint32_t* edges, wide_record_scan_detail::WideRecordForm& form) {
+[[gnu::always_inline]] MORVALDE_AVX512_TARGET inline bool avx512_learn_form(
+    const char* text, const std::uint32_t* edges, avx512_record_scan_detail::Avx512RecordForm& form) {
   RecordLayout layout;
   if (!learn_record_layout(text, edges, layout)) return false;
-  wide_form_of(layout, form);
+  avx512_form_of(layout, form);
   return true;
 }
 
 // Reads the N records whose tokens' edges start at `edges` by `form`: bit
 // n of the result set when record n was read, its values stored in
-// values[n][0...15) as wide_read_records stores them.  Each token's 16
+// values[n][0...15) as avx512_read_records stores them.  Each token's 16
 // bytes before its end must be readable.
 template <int N>
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned wide_read_by_form(
+[[gnu::always_inline]] MORVALDE_AVX512_TARGET inline unsigned avx512_read_records_by_form(
     const char* text, const std::uint32_t* edges,
-    const wide_record_scan_detail::WideRecordForm& form, std::uint32_t* const (&values)[N]) {
-  using namespace wide_record_scan_detail;
+    const avx512_record_scan_detail::Avx512RecordForm& form, std::uint32_t* const (&values)[N]) {
+  using namespace avx512_record_scan_detail;
   if (form.exponents == kLastReal) return read_by_form<kLastReal, N>(text, edges, form, values);
   return form.exponents != 0 ? read_by_form<kEveryToken, N>(text, edges, form, values)
                              : read_by_form<0, N>(text, edges, form, values);

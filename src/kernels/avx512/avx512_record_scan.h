@@ -1,9 +1,9 @@
 // Reading of whole records at once with AVX-512 (its byte, doubleword and
 // conflict-detection sets and the byte permutes and compression) and GFNI's
 // affine transformation of bytes, where the processor has them: the
-// run-time check is avx512_runs_here() (kernel.h), and the functions here
+// run-time check is kAvx512Kernel.runs_here() (kernel.h), and the functions here
 // may be called only when it is true.  They find the tokens of a stretch of
-// text (wide_index_tokens) and read records of them (wide_read_records).
+// text (avx512_index_tokens) and read records of them (avx512_read_records).
 // For every token of at most 16 characters the result is what
 // scan_integer, or scan_real and short_decimal_to_binary32, give; a token
 // those refuse, or a longer one, makes its record refuse.
@@ -33,24 +33,24 @@
 #include "tokens/token_scan.h"
 
 #if defined(MORVALDE_KERNEL_AVX512)
-#define MORVALDE_WIDE_RECORD_SCAN 1
+#define MORVALDE_AVX512_RECORD_SCAN 1
 #include "kernels/splat_constants.h"
 #include "kernels/x86_intrinsics.h"
 
 #include "number/binary32_fast.h"
 #include "number/float_layout.h"
-#define MORVALDE_WIDE_TARGET                                                          \
+#define MORVALDE_AVX512_TARGET                                                          \
   __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi," \
                         "avx512vbmi2,gfni,sse4.2,popcnt")))
 #else
-#define MORVALDE_WIDE_TARGET
+#define MORVALDE_AVX512_TARGET
 #endif
 
 namespace morvalde {
 
-#if defined(MORVALDE_WIDE_RECORD_SCAN)
+#if defined(MORVALDE_AVX512_RECORD_SCAN)
 
-namespace wide_record_scan_detail {
+namespace avx512_record_scan_detail {
 
 // A record's tokens: four integers, then eleven reals.
 inline constexpr int kRecordTokens = 15;
@@ -61,7 +61,7 @@ inline constexpr int kMaxExponentDigits = token_scan_detail::kMaxExponentDigits;
 
 // Vector constants of one repeated value (splat_constants.h).
 template <std::uint64_t kPattern>
-MORVALDE_WIDE_TARGET inline __m512i splat() {
+MORVALDE_AVX512_TARGET inline __m512i splat() {
   return _mm512_load_si512(kSplat<kPattern>.lanes);
 }
 
@@ -106,7 +106,7 @@ struct TokenMasks {
 //  - One byte permute of each pair of registers puts each token's masks
 //    of two classes, its lane's two groups of 8, in its element, and a
 //    second affine transformation reverses the bits of every byte.
-MORVALDE_WIDE_TARGET inline TokenMasks token_masks(const __m512i (&text)[4]) {
+MORVALDE_AVX512_TARGET inline TokenMasks token_masks(const __m512i (&text)[4]) {
   // By low four bits: 5 e or E, 0xB "+", 0xD "-", 0xE "."; by high four: 2
   // the signs and the point, 4 and 6 the marks.  A byte of 0x80 or more
   // has high four bits of 8 or more, whose class is none.
@@ -123,7 +123,7 @@ MORVALDE_WIDE_TARGET inline TokenMasks token_masks(const __m512i (&text)[4]) {
                                              _mm512_shuffle_epi8(by_high, high_bits));
     columns[r] = _mm512_gf2p8affine_epi64_epi8(bit_i, classes, 0);
   }
-  const auto two_classes = [&](int c) MORVALDE_WIDE_TARGET {
+  const auto two_classes = [&](int c) MORVALDE_AVX512_TARGET {
     const __m512i index = _mm512_load_si512(kClassPairs.index[c / 2]);
     const __m512i both = _mm512_mask_blend_epi8(
         0xFFFFFFFF00000000, _mm512_permutex2var_epi8(columns[0], index, columns[1]),
@@ -138,18 +138,18 @@ MORVALDE_WIDE_TARGET inline TokenMasks token_masks(const __m512i (&text)[4]) {
 }
 
 // The lowest set bit of each element, alone.
-MORVALDE_WIDE_TARGET inline __m512i lowest_bit(__m512i v) {
+MORVALDE_AVX512_TARGET inline __m512i lowest_bit(__m512i v) {
   return _mm512_and_si512(v, _mm512_sub_epi32(_mm512_setzero_si512(), v));
 }
 
 // The place of the highest set bit of each element (nonzero).
-MORVALDE_WIDE_TARGET inline __m512i highest_place(__m512i v) {
+MORVALDE_AVX512_TARGET inline __m512i highest_place(__m512i v) {
   return _mm512_sub_epi32(splat<kEveryDoubleword<31>>(), _mm512_lzcnt_epi32(v));
 }
 
 // For register r: the low byte of element 4r + j (token 4r + j) in every
 // byte of lane j.
-MORVALDE_WIDE_TARGET inline __m512i spread(__m512i v, int r) {
+MORVALDE_AVX512_TARGET inline __m512i spread(__m512i v, int r) {
   // Byte 16j + k takes byte 4 * (4r + j) = 16r + 4j.
   const __m512i per_lane = _mm512_set_epi32(0x0C0C0C0C, 0x0C0C0C0C, 0x0C0C0C0C, 0x0C0C0C0C,
                                             0x08080808, 0x08080808, 0x08080808, 0x08080808,
@@ -160,10 +160,10 @@ MORVALDE_WIDE_TARGET inline __m512i spread(__m512i v, int r) {
 }
 
 // The lengths of a record's sixteen tokens, one to an element, from its
-// edges (as wide_read_records takes them): the starts are the even edges,
+// edges (as avx512_read_records takes them): the starts are the even edges,
 // the ends the odd ones, and element 15 copies token 14, so that all
 // sixteen are tokens.
-MORVALDE_WIDE_TARGET inline __m512i token_lengths(const std::uint32_t* edges) {
+MORVALDE_AVX512_TARGET inline __m512i token_lengths(const std::uint32_t* edges) {
   const __m512i even_edges =
       _mm512_set_epi32(28, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
   const __m512i odd_edges = _mm512_add_epi32(even_edges, splat<kEveryDoubleword<1>>());
@@ -177,7 +177,7 @@ MORVALDE_WIDE_TARGET inline __m512i token_lengths(const std::uint32_t* edges) {
 // of register i / 4 (lane 15 a copy of token 14): the 16 bytes from each
 // token's start, or with kEnding those that end where it ends.
 template <bool kEnding>
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline void load_tokens(const char* text,
+[[gnu::always_inline]] MORVALDE_AVX512_TARGET inline void load_tokens(const char* text,
                                                                    const std::uint32_t* edges,
                                                                    __m512i (&lanes)[4]) {
   const auto lane = [&](int t) {
@@ -195,7 +195,7 @@ template <bool kEnding>
 
 // In every lane, byte i holds 15 - i: how far the byte stands from the
 // lane's end.
-MORVALDE_WIDE_TARGET inline __m512i from_lane_end() {
+MORVALDE_AVX512_TARGET inline __m512i from_lane_end() {
   return _mm512_set4_epi32(0x00010203, 0x04050607, 0x08090A0B, 0x0C0D0E0F);
 }
 
@@ -205,7 +205,7 @@ MORVALDE_WIDE_TARGET inline __m512i from_lane_end() {
 
 // For register r's token in lane j, the low byte of element 4r + j in every
 // byte of lane j's doubleword r.
-MORVALDE_WIDE_TARGET inline __m512i spread_exponents(__m512i v) {
+MORVALDE_AVX512_TARGET inline __m512i spread_exponents(__m512i v) {
   // Byte k of lane j takes byte 4 * (4r + j) = 16r + 4j; doubleword 0 is
   // not used, and takes what doubleword 1 takes.
   const __m512i index = _mm512_set_epi32(
@@ -217,13 +217,13 @@ MORVALDE_WIDE_TARGET inline __m512i spread_exponents(__m512i v) {
 
 // In every lane, the bytes of doublewords 1 to 3 hold 3 to 0 (the places
 // of an exponent's digits, right-aligned), those of doubleword 0 0xFF.
-MORVALDE_WIDE_TARGET inline __m512i exponent_places() {
+MORVALDE_AVX512_TARGET inline __m512i exponent_places() {
   return _mm512_set4_epi32(0x00010203, 0x00010203, 0x00010203, -1);
 }
 
 // Pairs and fours of digits: bytes of 0 to 9 (the more significant first)
 // to one doubleword of four digits for every four bytes.
-MORVALDE_WIDE_TARGET inline __m512i four_digit_groups(__m512i digits) {
+MORVALDE_AVX512_TARGET inline __m512i four_digit_groups(__m512i digits) {
   const __m512i pairs = _mm512_maddubs_epi16(digits, splat<kEveryWord<0x010A>>());
   return _mm512_madd_epi16(pairs, splat<kEveryDoubleword<0x00010064>>());
 }
@@ -231,7 +231,7 @@ MORVALDE_WIDE_TARGET inline __m512i four_digit_groups(__m512i digits) {
 // Sixteen right-aligned digits in each lane of two registers to their
 // values: lane j's 64-bit element 0 (element 2j) holds the value of lane j
 // of `first`, its element 1 (2j + 1) that of lane j of `second`.
-MORVALDE_WIDE_TARGET inline __m512i lane_values(__m512i first, __m512i second) {
+MORVALDE_AVX512_TARGET inline __m512i lane_values(__m512i first, __m512i second) {
   // Pairs of digits (0 to 99) fit a byte: packed to bytes, both registers'
   // pairs become fours by one multiply-add, where each took its own.
   const __m512i ten_and_one = splat<kEveryWord<0x010A>>();
@@ -246,7 +246,7 @@ MORVALDE_WIDE_TARGET inline __m512i lane_values(__m512i first, __m512i second) {
 
 // Elements I to I + 7 of v (counted modulo 16).
 template <int I>
-MORVALDE_WIDE_TARGET inline __m256i elements_from(__m512i v) {
+MORVALDE_AVX512_TARGET inline __m256i elements_from(__m512i v) {
   return _mm512_castsi512_si256(_mm512_alignr_epi32(v, v, I));
 }
 
@@ -278,7 +278,7 @@ static_assert(kMaxFastExponent - kMinFastExponent < kNaNIndex);
 // permutes and a product: on the processor this was measured on (AMD Zen
 // 5) that is 12% faster for the whole reader than a permute of each of the
 // table's seven blocks of sixteen.
-MORVALDE_WIDE_TARGET inline __m512d powers_of_ten(__m512i index) {
+MORVALDE_AVX512_TARGET inline __m512d powers_of_ten(__m512i index) {
   const __m512d fine = _mm512_permutex2var_pd(_mm512_load_pd(kPowerFactors.fine), index,
                                               _mm512_load_pd(kPowerFactors.fine + 8));
   const __m512d coarse =
@@ -289,7 +289,7 @@ MORVALDE_WIDE_TARGET inline __m512d powers_of_ten(__m512i index) {
 // w * 10^q in eight lanes of double, the power within two roundings
 // (powers_of_ten), from each lane's power_index = q - kMinFastExponent:
 // any value in a lane whose index lies outside the table.
-MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i power_index) {
+MORVALDE_AVX512_TARGET inline __m512d eight_products(__m512i w, __m512i power_index) {
   return _mm512_mul_pd(_mm512_cvtepu64_pd(w), powers_of_ten(power_index));
 }
 
@@ -315,7 +315,7 @@ MORVALDE_WIDE_TARGET inline __m512d eight_products(__m512i w, __m512i power_inde
 // below 10^16.  So the kernel took 0.94 to 0.95 of its time on records
 // without exponents (AMD Zen 5).
 template <bool kRangeCheck = true>
-MORVALDE_WIDE_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
+MORVALDE_AVX512_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
                                                     __m512i power_index) {
   using namespace binary32_fast_detail;
   // binary64's exponent field begins at bit 20 of the high half.
@@ -381,7 +381,7 @@ inline constexpr unsigned kLastReal = 1u << 14;
 // apart, in the general registers: the kernel took 0.97 of its time so on
 // such records (AMD Zen 5).
 template <unsigned kLookedUp = kEveryToken>
-MORVALDE_WIDE_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
+MORVALDE_AVX512_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
                                                    __m512i exponent_groups, __mmask16 negative,
                                                    __mmask16 negative_exponent, __m512i fraction,
                                                    std::uint32_t* out, OpenValues& open) {
@@ -473,7 +473,7 @@ template <int N>
   for (int n = 0; n < N; ++n) settle_open_values(open[n], values[n]);
 }
 
-}  // namespace wide_record_scan_detail
+}  // namespace avx512_record_scan_detail
 
 // As index_tokens (token_index.h), with the same contract, and
 // `end_of_text` set when the text holds a 0x1A byte (left alone when not):
@@ -482,16 +482,16 @@ template <int N>
 // a time.  A 0x1A is looked for on the same loads, as a zero in the
 // bytewise least of every byte xor 0x1A: two instructions for 64 bytes, and
 // one test at the end.
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline std::size_t wide_index_tokens(
+[[gnu::always_inline]] MORVALDE_AVX512_TARGET inline std::size_t avx512_index_tokens(
     const char* p, std::size_t size, std::uint32_t* edges, bool& end_of_text) {
-  using namespace wide_record_scan_detail;
+  using namespace avx512_record_scan_detail;
   const __m512i offsets = _mm512_set_epi8(
       63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
       40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
       17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   // Appends base + the place of each set bit of `bits` to out[n...].
   const auto append = [&offsets](std::uint64_t bits, std::uint32_t base, std::uint32_t* out,
-                                 std::size_t& n) MORVALDE_WIDE_TARGET {
+                                 std::size_t& n) MORVALDE_AVX512_TARGET {
     const __m512i places = _mm512_maskz_compress_epi8(bits, offsets);
     const __m512i first = _mm512_set1_epi32(static_cast<int>(base));
     const auto count = static_cast<std::size_t>(std::popcount(bits));
@@ -511,7 +511,7 @@ template <int N>
   };
   // Space, or 9 to 13 (tab, LF, VT, FF, CR).
   __m512i least = _mm512_set1_epi8(-1);
-  const auto white_space = [&least](const char* q) MORVALDE_WIDE_TARGET {
+  const auto white_space = [&least](const char* q) MORVALDE_AVX512_TARGET {
     const __m512i v = _mm512_loadu_si512(q);
     least = _mm512_min_epu8(least, _mm512_xor_si512(v, _mm512_set1_epi8(InputStream::kEndOfText)));
     return static_cast<std::uint64_t>(
@@ -535,9 +535,9 @@ template <int N>
 // (the kernel reads three) let the processor work on one while another
 // waits for its results: each step below is done for all before the next.
 template <int N>
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline unsigned wide_read_records(
+[[gnu::always_inline]] MORVALDE_AVX512_TARGET inline unsigned avx512_read_records(
     const char* text, const std::uint32_t* edges, std::uint32_t* const (&values)[N]) {
-  using namespace wide_record_scan_detail;
+  using namespace avx512_record_scan_detail;
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = splat<kEveryDoubleword<1>>();
 
@@ -663,12 +663,12 @@ template <int N>
   return taken;
 }
 
-// One record: true when it was read (see wide_read_records).
-[[gnu::always_inline]] MORVALDE_WIDE_TARGET inline bool wide_read_record(
+// One record: true when it was read (see avx512_read_records).
+[[gnu::always_inline]] MORVALDE_AVX512_TARGET inline bool avx512_read_record(
     const char* text, const std::uint32_t* edges,
-    std::uint32_t (&values)[wide_record_scan_detail::kRecordTokens]) {
+    std::uint32_t (&values)[avx512_record_scan_detail::kRecordTokens]) {
   std::uint32_t* const out[1] = {values};
-  return wide_read_records<1>(text, edges, out) != 0;
+  return avx512_read_records<1>(text, edges, out) != 0;
 }
 
 #endif

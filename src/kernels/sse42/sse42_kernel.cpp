@@ -7,8 +7,9 @@
 #include "tokens/token_index.h"
 
 namespace morvalde {
+namespace {
 
-bool sse42_runs_here() {
+bool runs_here() {
   static const bool runs = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
@@ -16,10 +17,10 @@ bool sse42_runs_here() {
   return runs;
 }
 
-MORVALDE_VECTOR_TARGET std::size_t convert_stretch_sse42(const char* text, std::size_t size,
-                                                         std::uint32_t* edges, std::size_t& count,
-                                                         bool& end_of_text, OutputStream& output,
-                                                         StretchMemory&) {
+MORVALDE_SSE42_TARGET std::size_t convert_stretch(const char* text, std::size_t size,
+                                                  std::uint32_t* edges, std::size_t& count,
+                                                  bool& end_of_text, OutputStream& output,
+                                                  StretchMemory&) {
   if (holds_end_of_text(text, size)) {
     end_of_text = true;
     return 0;
@@ -27,5 +28,20 @@ MORVALDE_VECTOR_TARGET std::size_t convert_stretch_sse42(const char* text, std::
   count = index_tokens(text, size, edges);
   return convert_records(text, edges, count, read_record_sse42, output);
 }
+
+}  // namespace
+
+const Kernel kSse42Kernel = {
+    "sse42",
+    runs_here,
+    convert_stretch,
+    one_token_kernel_index,
+    one_token_kernel_record<read_record_sse42>,
+    one_token_kernel_group<read_record_sse42>,
+    nullptr,
+    sse42_read_integer,
+    sse42_read_real,
+    token_scan_detail::kMaxLength,
+};
 
 }  // namespace morvalde

@@ -1,6 +1,6 @@
-// The SSE4.2 kernel's reader of a record, one token at a time with the
-// readers of sse42_token_scan.h; the wider kernels read again with it a
-// record they refuse, their processors having SSE4.2 too.
+// The SSE4.2 kernel's readers of one token and of a record one token at a
+// time; the wider kernels read again with them a record they refuse,
+// their processors having SSE4.2 too.
 #pragma once
 
 #include "kernels/record_tokens.h"
@@ -8,20 +8,24 @@
 
 namespace morvalde {
 
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
-// The vector readers for tokens of up to 16 characters, the portable ones
-// for longer tokens.
-MORVALDE_VECTOR_TARGET inline bool read_record_sse42(
-    const RecordTokens& tokens, std::uint32_t (&values)[kFieldsPerRecord]) {
-  const auto integer = [](const char* p, int length, std::uint32_t& value)
-                           MORVALDE_VECTOR_TARGET {
-    return length <= 16 ? vector_scan_integer(p, length, value)
-                        : scan_integer(p, length, value);
-  };
-  const auto real = [](const char* p, int length, ShortDecimal& out) MORVALDE_VECTOR_TARGET {
-    return length <= 16 ? vector_scan_real(p, length, out) : scan_real(p, length, out);
-  };
-  return read_record_tokens(tokens, integer, real, values);
+#if defined(MORVALDE_SSE42_TOKEN_SCAN)
+// The SSE4.2 readers for tokens of up to 16 characters, the portable ones
+// for longer tokens: together they read as the portable ones do.
+MORVALDE_SSE42_TARGET inline bool sse42_read_integer(const char* p, int length,
+                                                     std::uint32_t& value) {
+  return length <= sse42_token_scan_detail::kMaxLength ? sse42_scan_integer(p, length, value)
+                                                       : scan_integer(p, length, value);
+}
+
+MORVALDE_SSE42_TARGET inline bool sse42_read_real(const char* p, int length,
+                                                  ShortDecimal& decimal) {
+  return length <= sse42_token_scan_detail::kMaxLength ? sse42_scan_real(p, length, decimal)
+                                                       : scan_real(p, length, decimal);
+}
+
+MORVALDE_SSE42_TARGET inline bool read_record_sse42(const RecordTokens& tokens,
+                                                    std::uint32_t (&values)[kFieldsPerRecord]) {
+  return read_record_tokens(tokens, sse42_read_integer, sse42_read_real, values);
 }
 #endif
 

@@ -1,6 +1,6 @@
 // Reading of the common tokens of up to 16 characters with SSE4.2 (SSSE3's
 // byte shuffle and multiply-add among it), where the processor has it: the
-// run-time check is sse42_runs_here() (kernel.h), and the functions here
+// run-time check is kSse42Kernel.runs_here() (kernel.h), and the functions here
 // may be called only when it is true.  They give what scan_integer and
 // scan_real give (token_scan.h) for tokens of at most 16 characters; longer
 // tokens are refused.
@@ -18,18 +18,18 @@
 #include "tokens/token_scan.h"
 
 #if defined(MORVALDE_KERNEL_SSE42)
-#define MORVALDE_VECTOR_TOKEN_SCAN 1
+#define MORVALDE_SSE42_TOKEN_SCAN 1
 #include "kernels/x86_intrinsics.h"
-#define MORVALDE_VECTOR_TARGET __attribute__((target("sse4.2,popcnt")))
+#define MORVALDE_SSE42_TARGET __attribute__((target("sse4.2,popcnt")))
 #else
-#define MORVALDE_VECTOR_TARGET
+#define MORVALDE_SSE42_TARGET
 #endif
 
 namespace morvalde {
 
-#if defined(MORVALDE_VECTOR_TOKEN_SCAN)
+#if defined(MORVALDE_SSE42_TOKEN_SCAN)
 
-namespace vector_token_scan_detail {
+namespace sse42_token_scan_detail {
 
 // The longest token taken: one 16-byte register.
 inline constexpr int kMaxLength = 16;
@@ -78,7 +78,7 @@ alignas(16) inline constexpr KeepTable kKeep = make_keep_table();
 // Bit i set when byte i of v (text less '0' in every byte) is 0 to 9, i.e.
 // was a digit: any other byte is above 9 once '0' is taken off, wrapping
 // below it.
-MORVALDE_VECTOR_TARGET inline std::uint32_t digit_bytes(__m128i v) {
+MORVALDE_SSE42_TARGET inline std::uint32_t digit_bytes(__m128i v) {
   const __m128i nine = _mm_set1_epi8(9);
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, nine), nine)));
 }
@@ -86,7 +86,7 @@ MORVALDE_VECTOR_TARGET inline std::uint32_t digit_bytes(__m128i v) {
 // The digits of a token: the value of the `count` digits gathered from
 // bytes 0 to end - 1 of v (the token less '0' in every byte), byte `skip`
 // left out.  False when one of them is not a digit.
-MORVALDE_VECTOR_TARGET inline bool gathered_value(__m128i v, int end, int skip, int count,
+MORVALDE_SSE42_TARGET inline bool gathered_value(__m128i v, int end, int skip, int count,
                                                   std::uint64_t& value) {
   const __m128i control =
       _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.control[end][skip]));
@@ -104,13 +104,13 @@ MORVALDE_VECTOR_TARGET inline bool gathered_value(__m128i v, int end, int skip, 
   return true;
 }
 
-}  // namespace vector_token_scan_detail
+}  // namespace sse42_token_scan_detail
 
 // As scan_integer, for a token of at most 16 characters.  The text must be
 // readable 16 bytes from p.
-MORVALDE_VECTOR_TARGET inline bool vector_scan_integer(const char* p, int length,
+MORVALDE_SSE42_TARGET inline bool sse42_scan_integer(const char* p, int length,
                                                        std::uint32_t& value) {
-  using namespace vector_token_scan_detail;
+  using namespace sse42_token_scan_detail;
   if (length > kMaxLength) return false;
   const int sign = (*p == '-') | (*p == '+');
   const int count = length - sign;
@@ -125,9 +125,9 @@ MORVALDE_VECTOR_TARGET inline bool vector_scan_integer(const char* p, int length
 
 // As scan_real, for a token of at most 16 characters.  The text must be
 // readable 24 bytes from p.
-MORVALDE_VECTOR_TARGET inline bool vector_scan_real(const char* p, int length,
+MORVALDE_SSE42_TARGET inline bool sse42_scan_real(const char* p, int length,
                                                     ShortDecimal& out) {
-  using namespace vector_token_scan_detail;
+  using namespace sse42_token_scan_detail;
   if (length > kMaxLength) return false;
   const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(
