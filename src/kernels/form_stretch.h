@@ -30,9 +30,8 @@ namespace morvalde {
 
 // Readers is a class of the kernel's readers, static functions compiled for
 // its processor.  The record readers are functions of their own (noinline),
-// each call reading a group of records: in one function with this loop,
-// GCC (12) kept fewer of their values in registers, and the AVX2 kernel
-// ran 3% more instructions.
+// each call reading a group of records, so that the compiler keeps their
+// values in registers rather than this loop's.
 //   Form                             the kernel's form of a layout;
 //   kGroup                           the records a group read takes;
 //   kStoredSize                      the bytes a reader stores for a record

@@ -5,8 +5,7 @@
 // size, so that a block that is a multiple of the page size starts and
 // ends on page boundaries of the file.  The kernel can then keep the
 // file's cache in large pages, which costs less to fill, write back and
-// free than single pages: writing 39 MB in blocks of 128 KiB took 7% less
-// time than in blocks of whole entries, on Linux 6.18 with ext4.
+// free than single pages (docs/performance.md).
 #pragma once
 
 #include <cstddef>

@@ -194,12 +194,9 @@ template <unsigned kExponents>
 // takes them), storing record n's values in values[n][0...kValuesStored):
 // bit n of the result set when record n was read, and only those before
 // the first refused.  Each stage is done for every record before the next,
-// so that the processor works on one while another waits for its results:
-// with two, the kernel took 0.96 to 0.98 of its time on fixed formats
-// against one record after the other (AMD Zen 5); three gained nothing
-// more.  The starts in a stage of their own, so that every record's
-// lengths are found before any record's text is checked: 0.95 to 0.98 of
-// the time (results, plane and fixed styles; 0.97 to 0.99 scientific).
+// so that the processor works on one while another waits for its results.
+// The starts are a stage of their own, so that every record's lengths are
+// found before any record's text is checked.
 template <unsigned kExponents, int N>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned read_records_by_form(
     const char* text, const std::uint32_t* edges, const Avx2RecordForm& form,

@@ -125,9 +125,7 @@ MORVALDE_AVX2_TARGET inline __m256i element_bytes(__m256i a, __m256i b) {
 // For register r: byte r of a (as element_bytes gives them) in every byte
 // of lane 0, byte r of b in every byte of lane 1; one shuffle, as spread()
 // and byte_of() take two.  Its controls are read from a table: built in the
-// reader, GCC 12 made each from a general register, and the kernel took
-// 1.04 times its time on fixed formats, where with the table it takes 0.97
-// to 0.98.
+// reader, the compiler makes each from a general register.
 struct SpreadByteControls {
   alignas(32) std::uint8_t of[8][32] = {};
   constexpr SpreadByteControls() {
@@ -181,13 +179,11 @@ MORVALDE_AVX2_TARGET inline __m256i four_digit_groups(__m256i digits) {
 // each with the more significant eight digits in its low doubleword.
 // Packing the two registers' pairs of digits into one halves the steps
 // after it.  The halves are joined by the conversion to double
-// (to_double), and for the integers by join_halves: joined here, in
-// integers, they took three instructions more for every four tokens.
+// (to_double), and for the integers by join_halves, which takes fewer
+// instructions than joining them here.
 MORVALDE_AVX2_TARGET inline __m256i lane_halves(__m256i first, __m256i second) {
   // Pairs of digits (0 to 99) fit a byte: packed to bytes, both registers'
-  // pairs become fours by one multiply-add, where each register's fours
-  // took one of their own before the pack (the kernel 0.985 to 0.995 of
-  // its time so, AMD Zen 5).
+  // pairs become fours by one multiply-add, not one each.
   const __m256i ten_and_one = splat<kEveryWord<0x010A>>();
   const __m256i pairs = _mm256_packus_epi16(_mm256_maddubs_epi16(first, ten_and_one),
                                             _mm256_maddubs_epi16(second, ten_and_one));
@@ -310,10 +306,8 @@ MORVALDE_AVX2_TARGET inline __m256i power_places(__m256i q) {
 // to a general register: pair[0] holds elements 0 (its low half) and 1,
 // pair[1] elements 2 and 3.  Moved so, by one vmovq and one vpextrq (three
 // micro-operations), and split by shifts in the general registers, they
-// spare the vector units the vmovd and three vpextrd (seven) by which GCC
-// (12) moves them one at a time, stored to an array and read back: the
-// kernel took 0.979 (scientific) and 0.983 (shortest) of its time so, 0.99
-// to 1.00 on the benchmark's other styles (AMD Zen 5).
+// spare the vector units the vmovd and three vpextrd (seven) by which the
+// compiler would move them one at a time through an array.
 struct PlacePairs {
   std::uint64_t pair[2];
 };
@@ -331,9 +325,9 @@ inline std::uint32_t place_of(const PlacePairs& p, int lane) {
 // places of four tokens' powers (place_pairs): a NaN in the lanes whose q
 // is outside [kMinFastExponent, kMaxFastExponent].
 MORVALDE_AVX2_TARGET inline __m256d four_powers(const PlacePairs& at) {
-  // The four powers by four loads, not a gather: the reader took 3% to 7%
-  // less time so on AMD Zen 5, and Intel processors whose microcode guards
-  // gathers (against gather data sampling) run them slower still.
+  // The four powers by four loads, not a gather, which is slower, and more
+  // so on Intel processors whose microcode guards gathers (against gather
+  // data sampling).
   const double* const power = kPowersOrNaN.power;
   const __m128d low =
       _mm_loadh_pd(_mm_load_sd(&power[place_of(at, 0)]), &power[place_of(at, 1)]);
@@ -403,10 +397,8 @@ MORVALDE_AVX2_TARGET inline unsigned settled_lanes(__m256d a, __m256d b) {
 // places[m]: the places of the lowest eight set bits of the 16-bit mask m,
 // lowest first, the rest of the eight bytes zero (512 KiB).  Records of
 // numbers have two to four token edges in 16 bytes: four lookups for 64
-// bytes, where a table of bytes took eight, made the index 0.70 of its
-// time, 17 instructions fewer for 64 bytes (AMD Zen 5).  The lookups
-// touch only the entries of the masks that the text has: 300 to 500 in
-// each style's first 8 MB.
+// bytes, where a table for each byte would take eight.  The lookups touch
+// only the entries of the masks that the text has, a few hundred.
 struct BitPlaceTable {
   alignas(64) std::uint8_t places[1 << 16][8];
 };
@@ -447,9 +439,8 @@ extern const BitPlaceTable kBitPlaces;
                          std::size_t& n) MORVALDE_AVX2_TARGET {
     // The mask's groups of 16 bits are read back from memory, one load
     // each, where shifting them out of the register takes more
-    // instructions; the empty asm keeps GCC from turning the loads back
-    // into shifts.  (Shifted out, the index alone took 0.89 of its time,
-    // but the kernel 1.006 to 1.014 times as long, AMD Zen 5.)
+    // instructions in the rest of the reader; the empty asm keeps GCC from
+    // turning the loads back into shifts.
     std::uint64_t mask = bits;
     asm("" : "+m"(mask));
     const auto* mask_bytes = reinterpret_cast<const unsigned char*>(&mask);
@@ -619,9 +610,7 @@ inline constexpr MantissaControls kMantissaControls;
   // Each token's last four bytes are gathered here, from its end to its
   // lane's last doubleword, and a token to an element after the loop:
   // they need only the lengths, so the processor takes them while the
-  // masks below go through the general registers.  Gathered with the
-  // digits, after the places, they took the kernel 1.015 to 1.03 times as
-  // long on shortest-style tokens (AMD Zen 5).  Every register's ends are
+  // masks below go through the general registers.  Every register's ends are
   // taken, whether or not its tokens have an exponent: which registers
   // hold exponents changes from record to record in many files, and a test
   // for it would be mispredicted.
@@ -746,9 +735,8 @@ inline constexpr MantissaControls kMantissaControls;
 // places, the group's four elements of power_places in `places`, the others
 // taken from known[g] (read only when kLanes is not 0xF).  The readers'
 // kinds look up no lane, every lane, or one: the last real of a results
-// file's form, whose power is loaded alone, where four loads and their
-// places took 7 instructions more: the kernel took 0.97 to 1.00 of its time
-// so on such records (AMD Zen 5).
+// file's form, whose power is loaded alone (four loads and their places
+// would take seven instructions more).
 template <unsigned kLanes>
 MORVALDE_AVX2_TARGET inline __m256d group_powers(const __m256d* known, int g,
                                                  __m128i places) {
@@ -887,16 +875,12 @@ template <unsigned kLookedUp = 0xFFFF>
   // below zero has its top bit set, and the shuffle writes a zero.
   // The exponent's digits are kept from the tokens' last four bytes, which
   // the second stage gathered a token to an element: eight tokens to an
-  // instruction.  Picked out in each register, with a control of their
-  // own, the digits took eight instructions more a register, and the
-  // kernel 7% more time on shortest-style tokens.  Each lane's control is
-  // read from kMantissaControls, by a load, a load into the high lane, and
-  // the general registers' work for their addresses: made in each
-  // register from the places spread over its bytes, two shuffles and
-  // three more instructions, they took the kernel 1.06 times as long on
-  // shortest-style tokens (AMD Zen 5), whose vector units were the busier.
-  // With the sign in the table too, its byte needs no clearing in the
-  // second stage (two instructions a register): 0.97 to 0.98 of the time.
+  // instruction, rather than picked out in each register with a control
+  // of their own.  Each lane's control is read from kMantissaControls, by a
+  // load, a load into the high lane, and the general registers' work for
+  // their addresses, which spares the busier vector units the shuffles
+  // that would make it from the places.  With the sign in the table too,
+  // its byte needs no clearing in the second stage.
   __m256i largest = _mm256_setzero_si256();
   __m256i digits_of[8], halves_of[4];
   const char* const controls = reinterpret_cast<const char*>(kMantissaControls.of);
@@ -932,10 +916,7 @@ template <unsigned kLookedUp = 0xFFFF>
 // every record before the next stage, so that the processor works on one
 // record while another waits for its results: the places wait for the
 // masks' trip through the general registers, and the processor makes the
-// other records' masks meanwhile.  With the masks and the places in one
-// stage, the kernel took 1.03 to 1.07 times as long on shortest-style
-// tokens (AMD Zen 5); with the lengths in the masks' stage, 1.01 to 1.02
-// times.
+// other records' masks meanwhile.
 template <int N>
 [[gnu::always_inline]] MORVALDE_AVX2_TARGET inline unsigned avx2_read_records(
     const char* text, const std::uint32_t* edges,

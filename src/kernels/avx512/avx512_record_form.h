@@ -116,8 +116,7 @@ template <unsigned kExponents, int N>
   for (int n = 0; n < N; ++n) {
     // The bits in which the bytes at the marks differ from the form's,
     // gathered by one ternary logic instruction and an or a register and
-    // tested once: a compare into a mask register and an or of masks a
-    // register took the kernel 1.02 to 1.03 times as long (AMD Zen 5).
+    // tested once, not compared into a mask register each.
     __m512i mark_differences = _mm512_setzero_si512();
     __m512i digits[4];
     __m512i exponent_digits = _mm512_setzero_si512();

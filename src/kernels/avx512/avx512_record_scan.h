@@ -91,10 +91,8 @@ struct TokenMasks {
 };
 
 // The masks of the tokens in the lanes of four registers (as load_tokens
-// puts them), made without leaving the vector registers: the compares'
-// masks, moved to general registers and back into a vector, took 13
-// instructions more a record, and the kernel 1.05 times its time on
-// shortest-style records (AMD Zen 5).
+// puts them), made without leaving the vector registers (a trip of the
+// compares' masks through the general registers costs more).
 //  - Each byte is classed by two table lookups, of its low and its high
 //    four bits, and-ed: bit 0 "-", bit 1 "+", bit 2 e or E, bit 3 ".".
 //  - Eight class bytes make an 8 x 8 matrix of bits, which one affine
@@ -275,9 +273,8 @@ static_assert(kMaxFastExponent - kMinFastExponent < kNaNIndex);
 // 10^(index + kMinFastExponent) within two roundings (the coarse factor's
 // and the product's), in each lane whose index is at most
 // kMaxFastExponent - kMinFastExponent (any value in the others).  Two
-// permutes and a product: on the processor this was measured on (AMD Zen
-// 5) that is 12% faster for the whole reader than a permute of each of the
-// table's seven blocks of sixteen.
+// permutes and a product, rather than a permute of each of the table's
+// seven blocks of sixteen.
 MORVALDE_AVX512_TARGET inline __m512d powers_of_ten(__m512i index) {
   const __m512d fine = _mm512_permutex2var_pd(_mm512_load_pd(kPowerFactors.fine), index,
                                               _mm512_load_pd(kPowerFactors.fine + 8));
@@ -312,8 +309,7 @@ MORVALDE_AVX512_TARGET inline __m512d eight_products(__m512i w, __m512i power_in
 // that may not (finish_record).  A form's tokens without exponents make
 // them so: 10^-f, f from 0 to 15 (a fraction's digits in a token of at
 // most 16 characters), times w < 10^16 is zero or at least 10^-15 and
-// below 10^16.  So the kernel took 0.94 to 0.95 of its time on records
-// without exponents (AMD Zen 5).
+// below 10^16.
 template <bool kRangeCheck = true>
 MORVALDE_AVX512_TARGET inline __mmask16 settled_lanes(__m512d low, __m512d high,
                                                     __m512i power_index) {
@@ -378,8 +374,7 @@ inline constexpr unsigned kLastReal = 1u << 14;
 // have every token's (the general reader; forms with exponents in several
 // columns), none (forms without exponents) or token 14's alone (a results
 // file's form, its last real with an exponent), whose product is checked
-// apart, in the general registers: the kernel took 0.97 of its time so on
-// such records (AMD Zen 5).
+// apart, in the general registers.
 template <unsigned kLookedUp = kEveryToken>
 MORVALDE_AVX512_TARGET inline unsigned finish_record(const __m512i (&mantissa)[2],
                                                    __m512i exponent_groups, __mmask16 negative,
