@@ -12,10 +12,13 @@ trap 'rm -rf "$work"' EXIT
 
 "$build/morvalde" "$root/examples/results.txt" "$work/expected.bin" >/dev/null
 
-# cmake --install: the program and the manual page land under the prefix.
+# cmake --install: the program, the manual page, the MATLAB reader and the
+# licence land under the prefix.
 cmake --install "$build" --prefix "$work/stage" >/dev/null
 test -x "$work/stage/bin/morvalde"
 test -f "$work/stage/share/man/man1/morvalde.1"
+test -f "$work/stage/share/morvalde/morvalde_read.m"
+grep -q "MIT License" "$work/stage/share/doc/morvalde/copyright"
 "$work/stage/bin/morvalde" "$root/examples/results.txt" "$work/staged.bin" >/dev/null
 cmp "$work/expected.bin" "$work/staged.bin"
 
@@ -29,6 +32,8 @@ out=$(cd "$work" && morvalde "$root/examples/results.txt" packaged.bin)
 test "$out" = "converting the results from quintor.exe into a binary format."
 cmp "$work/expected.bin" "$work/packaged.bin"
 man -w morvalde >/dev/null
+test -f /usr/share/morvalde/morvalde_read.m
+grep -q "MIT License" /usr/share/doc/morvalde/copyright
 dpkg -r morvalde >/dev/null
 if command -v morvalde >/dev/null; then
   echo "morvalde is still installed after dpkg -r" >&2

@@ -2,10 +2,13 @@
 wrote, and compares what each prints with the text block that follows it in
 the README, so that the README cannot drift from the program.
 
-    readme_examples.py PROGRAM README EXAMPLE_INPUT numpy|struct|c
+    readme_examples.py PROGRAM README EXAMPLE_INPUT numpy|struct|c|matlab [MATLAB_DIR]
 
-Exits 77 (skipped) when the numpy examples are asked for and no Python with
-numpy is found.
+The MATLAB example runs in GNU Octave with MATLAB_DIR (where
+morvalde_read.m stands) on its path, and the numbers it prints must also be
+those that the numpy example prints.  Exits 77 (skipped) when the numpy or
+MATLAB examples are asked for and no Python with numpy, or no Octave, is
+found.
 """
 import os
 import re
@@ -25,7 +28,7 @@ def examples(readme):
     blocks = re.findall(r"```(\w+)\n(.*?)```", section, re.S)
     found = []
     for (language, code), (next_language, output) in zip(blocks, blocks[1:]):
-        if language in ("python", "c") and next_language == "text":
+        if language in ("python", "c", "matlab") and next_language == "text":
             found.append((language, code, output))
     return found
 
@@ -38,14 +41,21 @@ def python_with_numpy():
     return None
 
 
+def numbers(text):
+    """The numbers of a printed text, in order, as floats."""
+    return [float(n) for n in re.findall(r"-?\d+(?:\.\d+)?(?:e-?\d+)?", text)]
+
+
 def main():
     program, readme, example_input, kind = sys.argv[1:5]
+    matlab_dir = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else ""
     chosen = []
     for language, code, output in examples(readme):
         uses_numpy = "numpy" in code
         if (kind == "numpy" and language == "python" and uses_numpy) or \
            (kind == "struct" and language == "python" and not uses_numpy) or \
-           (kind == "c" and language == "c"):
+           (kind == "c" and language == "c") or \
+           (kind == "matlab" and language == "matlab"):
             chosen.append((language, code, output))
     if not chosen:
         print(f"no {kind} example found in the README")
@@ -56,6 +66,17 @@ def main():
         if interpreter is None:
             print("skipped: no Python with numpy (Debian: apt-get install python3-numpy)")
             return SKIPPED
+    if kind == "matlab":
+        interpreter = shutil.which("octave-cli")
+        if interpreter is None:
+            print("skipped: no Octave (Debian: apt-get install octave)")
+            return SKIPPED
+        # The numbers the numpy example prints, but the first line's entry
+        # size, which the MATLAB example does not print.
+        numpy_output = next(output for language, code, output in examples(readme)
+                            if language == "python" and "numpy" in code)
+        lines = numpy_output.splitlines()
+        numpy_numbers = numbers(lines[0])[:1] + numbers("\n".join(lines[1:]))
 
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run([program, os.path.abspath(example_input), "results.bin"],
@@ -66,6 +87,11 @@ def main():
                 path = os.path.join(folder, f"example{number}.py")
                 open(path, "w").write(code)
                 command = [interpreter, path]
+            elif language == "matlab":
+                path = os.path.join(folder, f"example{number}.m")
+                open(path, "w").write(code)
+                command = [interpreter, "--no-gui", "--quiet", "--norc",
+                           "--eval", f"addpath('{matlab_dir}'); source('{path}');"]
             else:
                 path = os.path.join(folder, f"example{number}.c")
                 open(path, "w").write(code)
@@ -78,6 +104,10 @@ def main():
                 failures += 1
                 print(f"--- {kind} example {number} (exit {run.returncode})\n"
                       f"printed:\n{run.stdout}{run.stderr}\nthe README says:\n{expected}")
+            elif kind == "matlab" and numbers(run.stdout) != numpy_numbers:
+                failures += 1
+                print(f"--- the MATLAB example printed {numbers(run.stdout)},\n"
+                      f"the numpy example {numpy_numbers}")
         print(f"{len(chosen) - failures} passed, {failures} failed")
         return 1 if failures else 0
 
