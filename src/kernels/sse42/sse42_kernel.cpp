@@ -29,6 +29,12 @@ MORVALDE_SSE42_TARGET std::size_t convert_stretch(const char* text, std::size_t 
   return convert_records(text, edges, count, read_record_sse42, output);
 }
 
+// The record reader on its own, for the kernel's entry.
+MORVALDE_SSE42_TARGET bool read_one(const RecordTokens& tokens,
+                                    std::uint32_t (&values)[kFieldsPerRecord]) {
+  return read_record_sse42(tokens, values);
+}
+
 }  // namespace
 
 const Kernel kSse42Kernel = {
@@ -36,8 +42,8 @@ const Kernel kSse42Kernel = {
     runs_here,
     convert_stretch,
     one_token_kernel_index,
-    one_token_kernel_record<read_record_sse42>,
-    one_token_kernel_group<read_record_sse42>,
+    one_token_kernel_record<read_one>,
+    one_token_kernel_group<read_one>,
     nullptr,
     sse42_read_integer,
     sse42_read_real,
