@@ -16,11 +16,6 @@
 namespace morvalde::testing {
 namespace {
 
-const std::string kSecond = "1 2 3 4 1 2 3 4 5 6 7 8 9 10 11";
-const std::string kSecondEntry = entry_of(
-    {1, 2, 3, 4, 0x3F800000, 0x40000000, 0x40400000, 0x40800000, 0x40A00000,
-     0x40C00000, 0x40E00000, 0x41000000, 0x41100000, 0x41200000, 0x41300000});
-
 // Each suite runs once per kernel; the conversion must not depend on it.
 class Conversion : public EveryKernel {};
 MORVALDE_FOR_EVERY_KERNEL(Conversion);

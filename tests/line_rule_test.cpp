@@ -16,10 +16,6 @@
 namespace morvalde::testing {
 namespace {
 
-const std::string kSecond = "1 2 3 4 1 2 3 4 5 6 7 8 9 10 11";
-const std::string kSecondEntry = entry_of(
-    {1, 2, 3, 4, 0x3F800000, 0x40000000, 0x40400000, 0x40800000, 0x40A00000,
-     0x40C00000, 0x40E00000, 0x41000000, 0x41100000, 0x41200000, 0x41300000});
 // The worked example as a Fortran program writes it with ES12.4.
 const std::string kFortran =
     "5 -1 0 12 1.5000E+00 -2.5000E-01 2.0000E+00 0.0000E+00 1.0000E+00 5.0000E-01 "

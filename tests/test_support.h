@@ -53,4 +53,10 @@ inline const std::string kExampleEntry = entry_of(
      0x40000000, 0x00000000, 0x3F800000, 0x3F000000, 0xC0400000, 0x41200000,
      0x3E000000, 0x3F400000, 0x42C80000});
 
+// A second record, all integers, and its entry.
+inline const std::string kSecond = "1 2 3 4 1 2 3 4 5 6 7 8 9 10 11";
+inline const std::string kSecondEntry = entry_of(
+    {1, 2, 3, 4, 0x3F800000, 0x40000000, 0x40400000, 0x40800000, 0x40A00000,
+     0x40C00000, 0x40E00000, 0x41000000, 0x41100000, 0x41200000, 0x41300000});
+
 }  // namespace morvalde::testing
