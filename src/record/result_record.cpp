@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "number/decimal_number.h"
+#include "kernels/record_tokens.h"
 #include "number/decimal_to_binary32.h"
 #include "streams/output_stream.h"
 #include "tokens/token_index.h"
@@ -202,6 +203,15 @@ std::size_t ResultTextReader::convert_in_buffer(OutputStream& output) {
     refused_here_ = refused;
   }
   if (records > 0) on_header_line_ = false;
+  if (refused_here_ && !may_begin_integer(text[edges[2 * taken]])) {
+    // The next pass would spoil at once, its first field read finding no
+    // integer at that token: its word is discarded and the pass ended
+    // here, as read_record would, and the fast path goes on after it.
+    const std::uint64_t spoil = input_.offset_of(text + edges[2 * taken]);
+    input_.advance_to(text + edges[2 * taken + 1]);
+    discard_spoiled_pass(1, spoil);
+    refused_here_ = false;
+  }
   return records;
 }
 
