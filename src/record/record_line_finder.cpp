@@ -8,6 +8,7 @@
 #include "tokens/byte_classes.h"
 
 namespace morvalde {
+
 RecordLineFinder::RecordLineFinder() : pairs_(new std::uint64_t[kMaxPairs]) {}
 
 std::uint64_t RecordLineFinder::line_after(InputStream& input, std::uint64_t spoil) {
