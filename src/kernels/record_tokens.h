@@ -27,12 +27,6 @@ struct RecordTokens {
   int length(int i) const { return static_cast<int>(edges[2 * i + 1] - edges[2 * i]); }
 };
 
-// Whether a record's first token, an integer, may begin with `c`: a sign or
-// a digit.  A record that begins otherwise is refused unread.
-constexpr bool may_begin_integer(char c) {
-  return c == '+' || c == '-' || (c >= '0' && c <= '9');
-}
-
 // Reads the record's tokens as its field reads would, storing the bit
 // patterns of the values in record order.  False when a token is not of the
 // common forms the in-buffer readers take.  `integer` and `real` are the

@@ -4,10 +4,10 @@
 #include <bit>
 
 #include "number/decimal_number.h"
-#include "kernels/record_tokens.h"
 #include "number/decimal_to_binary32.h"
 #include "streams/output_stream.h"
 #include "tokens/token_index.h"
+#include "tokens/token_scan.h"
 
 namespace morvalde {
 namespace {
@@ -18,7 +18,7 @@ constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // What may stand right after a record's last token: white space, the end of
 // the input (-1), or the sign or digit of the next record's first integer.
 constexpr bool may_follow_record(int c) {
-  return c < 0 || is_white_space(c) || c == '+' || c == '-' || is_digit(c);
+  return c < 0 || is_white_space(c) || may_begin_integer(c);
 }
 
 }  // namespace
@@ -273,8 +273,7 @@ void ResultTextReader::discard_spoiled_pass(int words, std::uint64_t spoil) {
     // holds words, so the search stops inside the data.)
     const char* first = input_.position();
     while (is_white_space(static_cast<unsigned char>(*first))) ++first;
-    if (*first == '+' || *first == '-' || is_digit(static_cast<unsigned char>(*first)))
-      passes_to_stand_aside_ = 0;
+    if (may_begin_integer(*first)) passes_to_stand_aside_ = 0;
     return;
   }
   for (; words < kFieldsPerRecord; ++words) {

@@ -49,13 +49,9 @@ std::FILE* open_input(const std::string& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return nullptr;
   // Anything but a FIFO is read as usual at once.
-  if (!is_fifo(descriptor) && !make_blocking(descriptor)) {
-    const int error = errno;
-    close(descriptor);
-    errno = error;
-    return nullptr;
-  }
-  std::FILE* const file = fdopen(descriptor, "rb");
+  std::FILE* const file = is_fifo(descriptor) || make_blocking(descriptor)
+                              ? fdopen(descriptor, "rb")
+                              : nullptr;
   if (file == nullptr) {
     const int error = errno;
     close(descriptor);

@@ -35,18 +35,8 @@ InputStream::Kind InputStream::begin() {
   }
   // What was read past the mark becomes characters, in place.
   utf16_ = order;
-  const std::size_t raw = size - kByteOrderMarkSize;
-  if (raw % 2 != 0) {
-    has_odd_byte_ = true;
-    odd_byte_ = bytes[size - 1];
-  }
-  narrow_utf16(bytes + kByteOrderMarkSize, raw / 2, buffer_.get(), order);
-  read_end_ = buffer_.get() + raw / 2;
-  if (exhausted_ && has_odd_byte_) {
-    *read_end_++ = kOtherCharacter;
-    has_odd_byte_ = false;
-  }
-  std::memset(read_end_, 0, kPadding);
+  read_end_ = buffer_.get();
+  append_characters(bytes + kByteOrderMarkSize, size - kByteOrderMarkSize);
   return Kind::kUtf16;
 }
 
@@ -139,6 +129,18 @@ std::size_t InputStream::read_some(char* to, std::size_t room) {
   return got;
 }
 
+void InputStream::append_characters(const unsigned char* raw, std::size_t bytes) {
+  has_odd_byte_ = bytes % 2 != 0;
+  if (has_odd_byte_) odd_byte_ = raw[bytes - 1];
+  narrow_utf16(raw, bytes / 2, read_end_, utf16_);
+  read_end_ += bytes / 2;
+  if (exhausted_ && has_odd_byte_) {
+    *read_end_++ = kOtherCharacter;  // a last odd byte is a character of its own
+    has_odd_byte_ = false;
+  }
+  std::memset(read_end_, 0, kPadding);
+}
+
 void InputStream::read_more(std::size_t room) {
   room = std::min(room, block_size_);
   if (utf16_ == Utf16Order::kNone) {
@@ -151,14 +153,7 @@ void InputStream::read_more(std::size_t room) {
     std::size_t bytes = 0;
     if (has_odd_byte_) raw[bytes++] = odd_byte_;
     bytes += read_some(read_end_ + bytes, std::max<std::size_t>(room, 2) - bytes);
-    has_odd_byte_ = bytes % 2 != 0;
-    if (has_odd_byte_) odd_byte_ = raw[bytes - 1];
-    narrow_utf16(raw, bytes / 2, read_end_, utf16_);
-    read_end_ += bytes / 2;
-    if (exhausted_ && has_odd_byte_) {
-      *read_end_++ = kOtherCharacter;  // a last odd byte is a character of its own
-      has_odd_byte_ = false;
-    }
+    append_characters(raw, bytes);
   }
   std::memset(read_end_, 0, kPadding);
 }

@@ -124,6 +124,10 @@ class InputStream {
   // Reads at most `room` bytes (and at most a block) to read_end_,
   // unsearched, as characters of the file's encoding.
   void read_more(std::size_t room);
+  // UTF-16: narrows the `bytes` bytes of the file at `raw` (at or after
+  // read_end_) to characters at read_end_, keeping a last odd byte for the
+  // next read, or making it a character of its own at the end of the file.
+  void append_characters(const unsigned char* raw, std::size_t bytes);
   // Reads at most `room` bytes of the file to `to`; returns how many.
   // Marks the input exhausted at the end of the file or on a failed read.
   std::size_t read_some(char* to, std::size_t room);

@@ -25,6 +25,12 @@ struct ShortDecimal {
   int exponent;
 };
 
+// Whether an integer token (a record's first) may begin with `c`: a sign or
+// a digit.  A record that begins otherwise is refused unread.
+constexpr bool may_begin_integer(int c) {
+  return c == '+' || c == '-' || (c >= '0' && c <= '9');
+}
+
 namespace token_scan_detail {
 
 inline constexpr int kMaxLength = 31;         // classes of 32 bytes at most
